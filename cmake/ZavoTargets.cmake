@@ -1,0 +1,23 @@
+# zavo_library(NAME SOURCES... [LINK libs...]): a static library of our own code.
+function(zavo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZAVO_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_LINK)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZAVO_LIBRARIES ${name})
+endfunction()
+
+# zavo_test(NAME SOURCES... [LINK libs...]): a GoogleTest program registered with ctest as one
+# test. Under Wine every test program start costs a process, so ctest runs whole programs.
+function(zavo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZAVO_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} zavo_gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

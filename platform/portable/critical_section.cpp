@@ -1,0 +1,28 @@
+#include <atomic>
+
+#include "../platform.h"
+
+namespace {
+std::atomic<int> failingInits{0};
+}
+
+namespace portable {
+void FailNextCriticalSectionInits(int count) { failingInits.store(count); }
+}  // namespace portable
+
+BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION cs, DWORD, DWORD) {
+    if (failingInits.load() > 0) {
+        failingInits.fetch_sub(1);
+        return FALSE;
+    }
+    cs->mutex = new (std::nothrow) std::recursive_mutex();
+    return cs->mutex != nullptr ? TRUE : FALSE;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    delete cs->mutex;
+    cs->mutex = nullptr;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs) { cs->mutex->lock(); }
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) { cs->mutex->unlock(); }
