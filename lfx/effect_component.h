@@ -63,6 +63,7 @@ struct ComponentControl5 : IUnknown {
 struct ComponentControl6 : IUnknown {};
 
 // One component as the host holds it: one reference on each interface, null when absent.
+// Written once by Initialize before the component is published (see CLfxApo::componentsPublished).
 struct EffectComponent {
     ComponentProcessor* processor;
     IUnknown* control;

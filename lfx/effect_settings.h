@@ -1,0 +1,53 @@
+// The host's settings record and the endpoint property keys it reads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// A setting the real-time thread takes over only while the output is silent: readers store
+// `pending`; the chain copies it into `active` in blocks that begin in the hold phase. Both are
+// 32-bit words that other threads replace by atomic exchange and the real-time thread reads with
+// plain (relaxed) loads.
+struct LatchedValue {
+    std::atomic<std::uint32_t> pending;
+    std::atomic<std::uint32_t> active;
+
+    LatchedValue(std::uint32_t initialPending, std::uint32_t initialActive)
+        : pending(initialPending), active(initialActive) {}
+    std::uint32_t Active() const { return active.load(std::memory_order_relaxed); }
+    void Latch() { active.exchange(pending.load(std::memory_order_relaxed)); }
+};
+
+struct EffectSettings {
+    LatchedValue sysFxDisabled{0, 0};
+    bool component6Suppressed = false;
+    LatchedValue multiOutEnable{1, 1};
+    LatchedValue stereoOutEnable{1, 1};
+    LatchedValue stereoOutSelect{0, 0};
+    // Direct values: no active copy; sent to the components whenever the chain latches. Their
+    // first value comes from a reader; zero until then.
+    std::atomic<std::uint32_t> stereoOutParam5{0};
+    std::atomic<std::uint32_t> stereoOutParam2{0};
+    std::atomic<std::uint32_t> stereoOutParam3{0};
+    std::atomic<std::uint32_t> stereoOutParam4{0};
+    LatchedValue component3Enable{0, 0};
+    std::atomic<std::uint32_t> component3Param1{0};
+};
+
+extern "C" const PROPERTYKEY PKEY_FX_PostMixEffectClsid;
+extern "C" const PROPERTYKEY PKEY_Lfx_MultiOutEnable;
+extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutEnable;
+extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutSelect;
+extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam2;
+extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam3;
+extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam4;
+extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam5;
+extern "C" const PROPERTYKEY PKEY_Lfx_Component3Enable;
+extern "C" const PROPERTYKEY PKEY_Lfx_Component3Param1;
+extern "C" const CLSID CLSID_KnownPostMixEffect;
+
+inline bool IsSameKey(const PROPERTYKEY& a, const PROPERTYKEY& b) {
+    return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
+}

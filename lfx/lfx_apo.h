@@ -1,0 +1,141 @@
+// CLfxApo: the effect host. It hosts up to six external effect components as a chain over a planar
+// work block, with bypass delay lines, channel remixers and a fade around every configuration
+// change. Its members are split over the lfx/ files by concern:
+//   lfx_apo.cpp          construction and teardown
+//   initialization.cpp   Initialize: stores, enumerator, components
+//   settings_readers.cpp the property readers and IMMNotificationClient
+//   stream_config.cpp    format queries, LockForProcess, GetLatency
+//   block_processing.cpp APOProcess (real-time)
+//   effect_chain.cpp     RunEffectChain (real-time)
+// The COM identity (interface table, reference counting, aggregation) is supplied by the
+// wrappers in server/lfx_apo_object.cpp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "apo/base_apo.h"
+#include "lfx/channel_remixer.h"
+#include "lfx/delay_line.h"
+#include "lfx/effect_component.h"
+#include "lfx/effect_settings.h"
+#include "lfx/fade_controller.h"
+#include "lfx/planar_block.h"
+#include "platform/platform.h"
+
+// The module's own interface: no operations; the object's COM identity.
+struct IZAVOLFX : IUnknown {};
+extern "C" const IID IID_IZAVOLFX;
+
+// A critical section with the flag that says whether it was initialised. Never entered.
+struct ObjectLock {
+    CRITICAL_SECTION section;
+    bool initialized = false;
+    bool Initialize();
+    void Delete();
+};
+
+class CLfxApo : public CBaseApo,
+                public IMMNotificationClient,
+                public IAudioSystemEffects,
+                public IZAVOLFX {
+public:
+    CLfxApo();
+    ~CLfxApo() override;
+
+    // IAudioProcessingObject
+    HRESULT STDMETHODCALLTYPE GetLatency(HNSTIME* time) override;
+    HRESULT STDMETHODCALLTYPE Initialize(UINT32 cbDataSize, BYTE* pbyData) override;
+    HRESULT STDMETHODCALLTYPE IsInputFormatSupported(IAudioMediaType* opposite,
+                                                     IAudioMediaType* requested,
+                                                     IAudioMediaType** supported) override;
+    HRESULT STDMETHODCALLTYPE IsOutputFormatSupported(IAudioMediaType* opposite,
+                                                      IAudioMediaType* requested,
+                                                      IAudioMediaType** supported) override;
+
+    // IAudioProcessingObjectRT
+    void STDMETHODCALLTYPE APOProcess(UINT32 u32NumInputConnections,
+                                      APO_CONNECTION_PROPERTY** ppInputConnections,
+                                      UINT32 u32NumOutputConnections,
+                                      APO_CONNECTION_PROPERTY** ppOutputConnections) override;
+
+    // IAudioProcessingObjectConfiguration
+    HRESULT STDMETHODCALLTYPE LockForProcess(UINT32 u32NumInputConnections,
+                                             APO_CONNECTION_DESCRIPTOR** ppInputConnections,
+                                             UINT32 u32NumOutputConnections,
+                                             APO_CONNECTION_DESCRIPTOR** ppOutputConnections) override;
+    HRESULT STDMETHODCALLTYPE UnlockForProcess() override;
+
+    // IMMNotificationClient
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState) override;
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR deviceId) override;
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR deviceId) override;
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role,
+                                                     LPCWSTR defaultDeviceId) override;
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR deviceId,
+                                                     const PROPERTYKEY key) override;
+
+    // The COM root: the reference count, or in a contained object the outer unknown.
+    union {
+        LONG refCount;
+        IUnknown* outerUnknown;
+    };
+    ObjectLock objectLock;
+
+protected:
+    // Settings readers; each stores into its setting with an atomic exchange.
+    void ReadSysFxDisabled();
+    void ReadPostMixEffect();
+    void ReadMultiOutEnable();
+    void ReadStereoOutEnable();
+    void ReadStereoOutSelect();
+    void ReadStereoOutParam2();
+    void ReadStereoOutParam3();
+    void ReadStereoOutParam4();
+    void ReadStereoOutParam5();
+    void ReadComponent3Enable();
+    void ReadComponent3Param1();
+
+    // Initialization helpers.
+    void CreateComponent(int n);
+    void RunComponentReaders(int n);
+    void PublishComponent(int n, ComponentProcessor* processor, IUnknown* control);
+    // Presence as seen from any thread: only published components count.
+    bool HasProcessor(int n) const;
+    bool HasControl(int n) const;
+
+    // Real-time path.
+    void RunEffectChain();
+    void ConfigureWhileHolding();
+
+    // Lock-time helpers.
+    void ConfigureComponents();
+
+    EffectComponent& Component(int n) { return components[n - 1]; }
+    const EffectComponent& Component(int n) const { return components[n - 1]; }
+
+public:
+    IPropertyStore* systemEffectsProperties = nullptr;
+    IPropertyStore* endpointProperties = nullptr;
+    IMMDeviceEnumerator* deviceEnumerator = nullptr;
+
+    PlanarBlock block;
+    alignas(64) float slotBuffers[kSlotCount][kMaxBlockFrames];
+    ChannelMap inputMap;
+    ChannelMap outputMap;
+    EffectComponent components[kComponentCount] = {};
+    DelayLine delayLines[4];
+    FadeController fade;
+    std::atomic<std::uint32_t> fadeRequested{1};
+    UNCOMPRESSEDAUDIOFORMAT inputFormat = {};
+    UNCOMPRESSEDAUDIOFORMAT outputFormat = {};
+    ChannelRemixer surroundRemixer;
+    ChannelRemixer outputRemixer;
+    EffectSettings settings;
+
+    // Bit n-1 is set once component n's pair is complete; readers on other threads test it
+    // (acquire) before they look at the pair, so they see either nothing or the whole pair.
+    std::atomic<std::uint32_t> componentsPublished{0};
+    // Set by the first Initialize; a second one is refused.
+    bool initializeCalled = false;
+};

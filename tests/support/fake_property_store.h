@@ -1,0 +1,48 @@
+// An in-memory property store for tests: VT_UI4 and VT_LPWSTR values, per-key failures, and a
+// log of GetValue calls. Thread-safe, since notifications read it from another thread.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class FakePropertyStore final : public IPropertyStore {
+public:
+    static FakePropertyStore* Create();  // count 1
+
+    void SetUInt32(const PROPERTYKEY& key, UINT32 value);
+    void SetString(const PROPERTYKEY& key, const std::u16string& value);
+    void Remove(const PROPERTYKEY& key);
+    void FailKey(const PROPERTYKEY& key, HRESULT error);
+    int GetValueCount() const { return getValueCount_.load(); }
+    LONG RefCount() const { return count_.load(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override;
+    HRESULT STDMETHODCALLTYPE GetAt(DWORD index, PROPERTYKEY* key) override;
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override;
+    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
+
+private:
+    FakePropertyStore() = default;
+    struct Entry {
+        PROPERTYKEY key;
+        VARTYPE type;
+        UINT32 number;
+        std::u16string text;
+        HRESULT failure;
+    };
+    Entry* Find(const PROPERTYKEY& key);
+    Entry& FindOrAdd(const PROPERTYKEY& key);
+
+    mutable std::mutex lock_;
+    std::vector<Entry> entries_;
+    std::atomic<LONG> count_{1};
+    std::atomic<int> getValueCount_{0};
+};
