@@ -2,6 +2,7 @@
 // the order of calls across components, the enumerator and the stores.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,12 +25,17 @@ public:
             if (e.compare(0, prefix.size(), prefix) == 0) found.push_back(e);
         return found;
     }
+    // A muted log takes nothing; fakes test it before they build an entry, so a muted run of the
+    // chain allocates nothing on their behalf.
+    void SetMuted(bool muted) { muted_.store(muted); }
+    bool Muted() const { return muted_.load(); }
     void Clear() {
         std::lock_guard<std::mutex> guard(lock_);
         entries_.clear();
     }
 
 private:
+    std::atomic<bool> muted_{false};
     mutable std::mutex lock_;
     std::vector<std::string> entries_;
 };

@@ -68,7 +68,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
         ++state_->processCount;
-        if (state_->config.logProcess)
+        if (state_->config.logProcess && !log_->Muted())
             log_->Add(Tagged(n_, "Process(" + std::to_string(input->presentMask) + ")" +
                                      (input == output ? "" : " not in place")));
         switch (state_->config.mode) {
@@ -146,18 +146,29 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE SetChainState(UINT32 component1Active, UINT32 select) override {
+        if (Muted()) return S_OK;
         return Log("SetChainState(" + std::to_string(component1Active) + "," + std::to_string(select) + ")");
     }
-    HRESULT STDMETHODCALLTYPE SetParam1(UINT32 value) override { return Log("SetParam1(" + std::to_string(value) + ")"); }
+    HRESULT STDMETHODCALLTYPE SetParam1(UINT32 value) override {
+        return Muted() ? S_OK : Log("SetParam1(" + std::to_string(value) + ")");
+    }
     HRESULT STDMETHODCALLTYPE SetParam2(float value) override {
+        if (Muted()) return S_OK;
         char text[32];
         std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
         return Log(std::string("SetParam2(") + text + ")");
     }
-    HRESULT STDMETHODCALLTYPE SetParam3(UINT32 value) override { return Log("SetParam3(" + std::to_string(value) + ")"); }
-    HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override { return Log("SetParam4(" + std::to_string(value) + ")"); }
-    HRESULT STDMETHODCALLTYPE SetParam5(UINT32 value) override { return Log("SetParam5(" + std::to_string(value) + ")"); }
+    HRESULT STDMETHODCALLTYPE SetParam3(UINT32 value) override {
+        return Muted() ? S_OK : Log("SetParam3(" + std::to_string(value) + ")");
+    }
+    HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override {
+        return Muted() ? S_OK : Log("SetParam4(" + std::to_string(value) + ")");
+    }
+    HRESULT STDMETHODCALLTYPE SetParam5(UINT32 value) override {
+        return Muted() ? S_OK : Log("SetParam5(" + std::to_string(value) + ")");
+    }
     HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32 active) override {
+        if (Muted()) return S_OK;
         return Log("SetComponent1Active(" + std::to_string(active) + ")");
     }
 
@@ -166,6 +177,7 @@ private:
         log_->Add(Tagged(n_, call));
         return S_OK;
     }
+    bool Muted() const { return log_->Muted(); }
 };
 
 class FakeFactory final : public IClassFactory {

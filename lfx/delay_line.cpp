@@ -1,0 +1,51 @@
+#include "lfx/delay_line.h"
+
+#include <algorithm>
+
+namespace {
+
+// Exchanges count samples of a channel with a row, starting at the row index start and wrapping
+// at length.
+void ExchangeWithRow(float* row, std::uint32_t length, std::uint32_t start, float* channel,
+                     std::uint32_t count) {
+    std::uint32_t index = start;
+    std::uint32_t done = 0;
+    while (done < count) {
+        const std::uint32_t span = std::min(count - done, length - index);
+        std::swap_ranges(channel + done, channel + done + span, row + index);
+        done += span;
+        index += span;
+        if (index >= length) index = 0;
+    }
+}
+
+}  // namespace
+
+void DelayLine::Clear() {
+    if (isClear != 0) return;
+    position = 0;
+    std::fill(&samples[0][0], &samples[0][0] + kSpeakerPositionCount * kDelayLineCapacity, 0.0f);
+    isClear = 1;
+}
+
+void DelayLine::SetDelay(std::uint32_t frames) {
+    delayFrames = std::min(frames, kDelayLineCapacity);
+    Clear();
+}
+
+// Every present row is exchanged with its channel over the same run of indices, so doing it row
+// by row gives the same result as doing it frame by frame. A delay of 0 wraps after every frame
+// exactly like a delay of 1.
+void DelayLine::DelayBlock(PlanarBlock* block) {
+    const std::uint32_t length = std::max(delayFrames, 1u);
+    for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
+        if ((block->presentMask & (1u << p)) == 0) continue;
+        float* channel = block->channels[p];
+        if (channel == nullptr) continue;
+        ExchangeWithRow(samples[p], length, position, channel, block->frameCount);
+    }
+    // With no row exchanged the position still advances by the block's frames.
+    const std::uint64_t advanced = static_cast<std::uint64_t>(position) + block->frameCount;
+    position = static_cast<std::uint32_t>(advanced % length);
+    isClear = 0;
+}

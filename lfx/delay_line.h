@@ -1,0 +1,40 @@
+// A bypass delay line: stands in for a component with latency while the component is switched
+// off, so the chain's total delay stays the same whichever components run.
+#pragma once
+
+#include <cstdint>
+
+#include "lfx/planar_block.h"
+
+// Frames each row can hold. A row of 4096 frames keeps a component latency of up to 85 ms at
+// 48 000 frames per second exact; SetDelay limits longer latencies to this capacity, so the
+// running position can never leave a row.
+constexpr std::uint32_t kDelayLineCapacity = 4096;
+
+class DelayLine {
+public:
+    DelayLine() = default;
+    virtual ~DelayLine() = default;
+    DelayLine(const DelayLine&) = delete;
+    DelayLine& operator=(const DelayLine&) = delete;
+
+    // Empties the line: all samples 0 and the position back to 0. A line that is already clear
+    // costs one flag test.
+    void Clear();
+
+    // Sets the delay (limited to kDelayLineCapacity) and clears the line. Configuration time only.
+    void SetDelay(std::uint32_t frames);
+
+    // Replaces the samples of every present channel by the samples that entered the line
+    // delayFrames frames earlier (one frame when delayFrames is 0). Real-time path.
+    void DelayBlock(PlanarBlock* block);
+
+    // One row per speaker position; only the rows of the nine slot positions are ever used.
+    alignas(64) float samples[kSpeakerPositionCount][kDelayLineCapacity];
+    std::uint32_t delayFrames = 0;
+    // The running index into every row, shared by all rows.
+    std::uint32_t position = 0;
+    // Nonzero when every sample is 0 and position is 0. It starts at 0 because the storage is not
+    // filled at construction: the first SetDelay, at lock time, clears it.
+    std::uint32_t isClear = 0;
+};

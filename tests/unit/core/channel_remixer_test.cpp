@@ -1,0 +1,217 @@
+#include "lfx/channel_remixer.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+
+#include "test_block.h"
+
+namespace {
+
+constexpr float g = 0.7071f;
+constexpr std::uint32_t kStereo = 3;
+constexpr std::uint32_t k51 = 63;
+constexpr std::uint32_t k71 = 1599;
+
+// Gives every present channel a distinct value per frame, so each output shows its inputs.
+float Sample(std::uint32_t position, std::uint32_t frame) {
+    return static_cast<float>(position + 1) * 0.125f + static_cast<float>(frame) * 0.001f;
+}
+
+void FillBlock(TestBlock& test, std::uint32_t mask, std::uint32_t frames) {
+    test.block.presentMask = mask;
+    test.block.frameCount = frames;
+    for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p)
+        if ((mask & (1u << p)) != 0 && test.Channel(p) != nullptr)
+            for (std::uint32_t j = 0; j < frames; ++j) test.Channel(p)[j] = Sample(p, j);
+}
+
+// One output sample as the matrix forms it: out = gain x input + out, over the inputs in row
+// order.
+float Mix(std::initializer_list<std::pair<float, float>> gainAndInput) {
+    float out = 0.0f;
+    for (const auto& [gain, input] : gainAndInput) out = gain * input + out;
+    return out;
+}
+
+// More than two runs of the mixer, the last one partial.
+constexpr std::uint32_t kFrames = 150;
+
+// Checks that 5.1 into stereo scales by 1 / (1 + g + g), about 0.41422, and drops LFE.
+TEST(ChannelRemixerTest, FiveOneIntoStereo) {
+    TestBlock test;
+    FillBlock(test, k51, kFrames);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, kStereo);
+
+    const float scale = 1.0f / ((1.0f + g) + g);
+    EXPECT_NEAR(scale, 0.41422f, 1e-5f);
+    EXPECT_NEAR(g * scale, 0.29289f, 1e-5f);
+    EXPECT_EQ(test.block.presentMask, kStereo);
+    for (std::uint32_t j = 0; j < kFrames; ++j) {
+        EXPECT_EQ(test.Channel(kFrontLeft)[j], Mix({{scale, Sample(kFrontLeft, j)},
+                                                    {g * scale, Sample(kBackLeft, j)},
+                                                    {g * scale, Sample(kFrontCenter, j)}}));
+        EXPECT_EQ(test.Channel(kFrontRight)[j], Mix({{scale, Sample(kFrontRight, j)},
+                                                     {g * scale, Sample(kBackRight, j)},
+                                                     {g * scale, Sample(kFrontCenter, j)}}));
+        // Inputs no column keeps lose their bit but keep their samples.
+        EXPECT_EQ(test.Channel(kLowFrequency)[j], Sample(kLowFrequency, j));
+    }
+}
+
+// Checks that 7.1 into 5.1 normalises by 1 / (1 + g), about 0.58579, from the back-left column.
+TEST(ChannelRemixerTest, SevenOneIntoFiveOne) {
+    TestBlock test;
+    FillBlock(test, k71, kFrames);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, k51);
+
+    const float scale = 1.0f / (1.0f + g);
+    EXPECT_NEAR(scale, 0.58579f, 1e-5f);
+    EXPECT_NEAR(g * scale, 0.41421f, 1e-5f);
+    EXPECT_EQ(test.block.presentMask, k51);
+    for (std::uint32_t j = 0; j < kFrames; ++j) {
+        EXPECT_EQ(test.Channel(kBackLeft)[j],
+                  Mix({{scale, Sample(kBackLeft, j)}, {g * scale, Sample(kSideLeft, j)}}));
+        EXPECT_EQ(test.Channel(kFrontLeft)[j],
+                  Mix({{scale, Sample(kFrontLeft, j)}, {0.5f * scale, Sample(kSideLeft, j)}}));
+        EXPECT_EQ(test.Channel(kLowFrequency)[j], Mix({{scale, Sample(kLowFrequency, j)}}));
+    }
+}
+
+// Checks that stereo into 5.1 keeps unit gains and writes zeros into the unfed columns.
+TEST(ChannelRemixerTest, StereoIntoFiveOneWritesSilentColumns) {
+    TestBlock test;
+    for (std::uint32_t p : {kFrontCenter, kLowFrequency, kBackLeft, kBackRight}) test.Fill(p, 9.0f);
+    FillBlock(test, kStereo, kFrames);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, k51);
+
+    EXPECT_EQ(test.block.presentMask, k51);
+    for (std::uint32_t j = 0; j < kFrames; ++j) {
+        EXPECT_EQ(test.Channel(kFrontLeft)[j], Sample(kFrontLeft, j));
+        EXPECT_EQ(test.Channel(kFrontRight)[j], Sample(kFrontRight, j));
+        for (std::uint32_t p : {kFrontCenter, kLowFrequency, kBackLeft, kBackRight})
+            EXPECT_EQ(test.Channel(p)[j], 0.0f) << p;
+    }
+    EXPECT_EQ(test.Channel(kFrontCenter)[kFrames], 9.0f);
+}
+
+struct TableCase {
+    std::uint32_t targetMask;
+    const float (*table)[kRemixRowWidth];
+    std::uint32_t resultMask;
+};
+
+class ChannelRemixerTableTest : public ::testing::TestWithParam<TableCase> {};
+
+// Checks that the target mask selects the table and the result mask, also for 0 frames.
+TEST_P(ChannelRemixerTableTest, TargetSelectsTable) {
+    TestBlock test;
+    FillBlock(test, k71 | (1u << kBackCenter), 0);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, GetParam().targetMask);
+    EXPECT_EQ(remixer.loadedTable, GetParam().table);
+    EXPECT_EQ(test.block.presentMask, GetParam().resultMask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ChannelRemixerTableTest,
+    ::testing::Values(TableCase{51, kRemixToQuad, 51}, TableCase{63, kRemixTo51, 63},
+                      TableCase{1599, kRemixTo71, 1599}, TableCase{3, kRemixToStereo, 3},
+                      TableCase{263, kRemixToStereo, 3}, TableCase{0, kRemixToStereo, 3},
+                      TableCase{1591, kRemixToStereo, 3}));
+
+// Checks that a 7.1 block sent to 5.1 after a stereo target comes out as 5.1.
+TEST(ChannelRemixerTest, ReloadsWhenTargetChanges) {
+    ChannelRemixer remixer;
+    TestBlock first;
+    FillBlock(first, k71, kFrames);
+    remixer.Remix(&first.block, kStereo);
+    ASSERT_EQ(first.block.presentMask, kStereo);
+
+    TestBlock reused;
+    TestBlock fresh;
+    FillBlock(reused, k71, kFrames);
+    FillBlock(fresh, k71, kFrames);
+    remixer.Remix(&reused.block, k51);
+    ChannelRemixer().Remix(&fresh.block, k51);
+
+    EXPECT_EQ(reused.block.presentMask, k51);
+    for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
+        if (reused.Channel(p) == nullptr) continue;
+        for (std::uint32_t j = 0; j < kFrames; ++j) {
+            EXPECT_EQ(reused.Channel(p)[j], fresh.Channel(p)[j]) << p;
+        }
+    }
+}
+
+// Checks that the matrix is normalised again when the input layout changes.
+TEST(ChannelRemixerTest, ReloadsWhenInputLayoutChanges) {
+    ChannelRemixer remixer;
+    TestBlock first;
+    FillBlock(first, k51, kFrames);
+    remixer.Remix(&first.block, kStereo);
+
+    TestBlock second;
+    FillBlock(second, k71, kFrames);
+    remixer.Remix(&second.block, kStereo);
+    ChannelRemixer expected;
+    expected.LoadMatrix(kRemixToStereo, k71);
+    for (std::uint32_t r = 0; r < kRemixRows; ++r)
+        for (std::uint32_t e = 0; e < kRemixRowWidth; ++e)
+            EXPECT_EQ(remixer.matrix[r][e], expected.matrix[r][e]);
+    // Front left now collects 1 + g (back) + g (center) + g (side).
+    EXPECT_EQ(remixer.matrix[1][1], 1.0f / (((1.0f + g) + g) + g));
+}
+
+// Checks that a load where no used column collects gain keeps the table unscaled.
+TEST(ChannelRemixerTest, LoadWithoutGainKeepsTableUnscaled) {
+    for (std::uint32_t inputMask : {0u, 1u << kLowFrequency}) {
+        ChannelRemixer remixer;
+        remixer.LoadMatrix(kRemixToStereo, inputMask);
+        for (std::uint32_t r = 0; r < kRemixRows; ++r)
+            for (std::uint32_t e = 0; e < kRemixRowWidth; ++e)
+                EXPECT_EQ(remixer.matrix[r][e], kRemixToStereo[r][e]) << inputMask;
+    }
+}
+
+// Checks that nine channels into quad scale by the back-left column sum 1 + g + g.
+TEST(ChannelRemixerTest, NineChannelsIntoQuad) {
+    TestBlock test;
+    FillBlock(test, k71 | (1u << kBackCenter), kFrames);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, 51);
+
+    const float scale = 1.0f / ((1.0f + g) + g);
+    EXPECT_EQ(test.block.presentMask, 51u);
+    for (std::uint32_t j = 0; j < kFrames; ++j) {
+        EXPECT_EQ(test.Channel(kFrontLeft)[j], Mix({{scale, Sample(kFrontLeft, j)},
+                                                    {g * scale, Sample(kFrontCenter, j)},
+                                                    {0.5f * scale, Sample(kSideLeft, j)}}));
+        EXPECT_EQ(test.Channel(kBackRight)[j], Mix({{scale, Sample(kBackRight, j)},
+                                                    {g * scale, Sample(kSideRight, j)},
+                                                    {g * scale, Sample(kBackCenter, j)}}));
+    }
+}
+
+// Checks that nine channels into 7.1 split back center over the back pair, scaled by 1 / (1 + g).
+TEST(ChannelRemixerTest, NineChannelsIntoSevenOne) {
+    TestBlock test;
+    FillBlock(test, k71 | (1u << kBackCenter), kFrames);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, k71);
+
+    const float scale = 1.0f / (1.0f + g);
+    EXPECT_EQ(test.block.presentMask, k71);
+    for (std::uint32_t j = 0; j < kFrames; ++j) {
+        EXPECT_EQ(test.Channel(kBackLeft)[j],
+                  Mix({{scale, Sample(kBackLeft, j)}, {g * scale, Sample(kBackCenter, j)}}));
+        EXPECT_EQ(test.Channel(kSideRight)[j], Mix({{scale, Sample(kSideRight, j)}}));
+        EXPECT_EQ(test.Channel(kFrontCenter)[j], Mix({{scale, Sample(kFrontCenter, j)}}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "lfx/delay_line.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "test_block.h"
+
+namespace {
+
+class DelayLineTest : public ::testing::Test {
+protected:
+    // Runs a stream of frames through the line in blocks of blockFrames, with frontLeft as the
+    // front-left input, and returns the front-left output. Only front left is present.
+    std::vector<float> RunFrontLeft(const std::vector<float>& frontLeft,
+                                    std::uint32_t blockFrames) {
+        std::vector<float> output;
+        for (std::size_t start = 0; start < frontLeft.size(); start += blockFrames) {
+            const std::size_t frames = std::min<std::size_t>(blockFrames, frontLeft.size() - start);
+            for (std::size_t j = 0; j < frames; ++j)
+                test.Channel(kFrontLeft)[j] = frontLeft[start + j];
+            test.block.presentMask = 1u << kFrontLeft;
+            test.block.frameCount = static_cast<std::uint32_t>(frames);
+            line->DelayBlock(&test.block);
+            output.insert(output.end(), test.Channel(kFrontLeft),
+                          test.Channel(kFrontLeft) + frames);
+        }
+        return output;
+    }
+
+    static std::vector<float> Impulse(std::size_t frames) {
+        std::vector<float> impulse(frames, 0.0f);
+        impulse[0] = 1.0f;
+        return impulse;
+    }
+
+    // The line is large: keep it off the stack.
+    std::unique_ptr<DelayLine> line = std::make_unique<DelayLine>();
+    TestBlock test;
+};
+
+// Checks that an impulse leaves a 480-frame line 480 frames later, across blocks.
+TEST_F(DelayLineTest, ImpulseComesOutDelayFramesLaterAcrossBlocks) {
+    line->SetDelay(480);
+    const std::vector<float> output = RunFrontLeft(Impulse(1500), 256);
+    for (std::size_t t = 0; t < output.size(); ++t)
+        EXPECT_EQ(output[t], t == 480 ? 1.0f : 0.0f) << t;
+}
+
+// Checks that after Clear a line that held signal starts again from silence at position 0.
+TEST_F(DelayLineTest, ClearEmptiesALineThatHeldSignal) {
+    line->SetDelay(100);
+    RunFrontLeft(std::vector<float>(150, 0.5f), 64);
+    EXPECT_EQ(line->isClear, 0u);
+    line->Clear();
+    EXPECT_EQ(line->isClear, 1u);
+    EXPECT_EQ(line->position, 0u);
+    const std::vector<float> output = RunFrontLeft(Impulse(200), 64);
+    for (std::size_t t = 0; t < output.size(); ++t)
+        EXPECT_EQ(output[t], t == 100 ? 1.0f : 0.0f) << t;
+}
+
+class DelayLineShortTest : public DelayLineTest,
+                           public ::testing::WithParamInterface<std::uint32_t> {};
+
+// Checks that delays of 0 and 1 frames both delay by exactly one frame.
+TEST_P(DelayLineShortTest, DelaysByOneFrame) {
+    line->SetDelay(GetParam());
+    const std::vector<float> output = RunFrontLeft({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 2);
+    EXPECT_EQ(output, (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(line->position, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroAndOne, DelayLineShortTest, ::testing::Values(0u, 1u));
+
+// Checks that a 0-frame block moves nothing but makes the next Clear empty the line again.
+TEST_F(DelayLineTest, ZeroFrameBlockOnlyMarksTheLineUsed) {
+    line->SetDelay(10);
+    RunFrontLeft(std::vector<float>(3, 1.0f), 3);
+    line->Clear();
+    test.Fill(kFrontLeft, 7.0f);
+    test.block.presentMask = 1u << kFrontLeft;
+    test.block.frameCount = 0;
+    line->DelayBlock(&test.block);
+    EXPECT_EQ(line->position, 0u);
+    EXPECT_EQ(line->isClear, 0u);
+    EXPECT_EQ(test.Channel(kFrontLeft)[0], 7.0f);
+    line->Clear();
+    EXPECT_EQ(line->isClear, 1u);
+}
+
+// Checks that an absent channel keeps its samples and gets them back at the shared position.
+TEST_F(DelayLineTest, AbsentChannelKeepsItsSamplesWhilePositionAdvances) {
+    line->SetDelay(4);
+    test.block.frameCount = 4;
+    test.block.presentMask = (1u << kFrontLeft) | (1u << kFrontRight);
+    for (std::uint32_t j = 0; j < 4; ++j) {
+        test.Channel(kFrontLeft)[j] = 10.0f + static_cast<float>(j);
+        test.Channel(kFrontRight)[j] = 20.0f + static_cast<float>(j);
+    }
+    line->DelayBlock(&test.block);
+
+    // Two frames with front right absent: its row stays, the position moves on to 2.
+    test.block.presentMask = 1u << kFrontLeft;
+    test.block.frameCount = 2;
+    test.Fill(kFrontRight, -1.0f);
+    line->DelayBlock(&test.block);
+    EXPECT_EQ(test.Channel(kFrontRight)[0], -1.0f);
+
+    test.block.presentMask = (1u << kFrontLeft) | (1u << kFrontRight);
+    test.block.frameCount = 2;
+    line->DelayBlock(&test.block);
+    EXPECT_EQ(test.Channel(kFrontRight)[0], 22.0f);
+    EXPECT_EQ(test.Channel(kFrontRight)[1], 23.0f);
+}
+
+// Checks that SetDelay on a clear line only sets the length, and on a used line empties it.
+TEST_F(DelayLineTest, SetDelayClearsOnlyAUsedLine) {
+    line->SetDelay(8);
+    EXPECT_EQ(line->isClear, 1u);
+    line->SetDelay(16);
+    EXPECT_EQ(line->delayFrames, 16u);
+    EXPECT_EQ(line->position, 0u);
+    EXPECT_EQ(line->isClear, 1u);
+
+    RunFrontLeft(std::vector<float>(5, 1.0f), 5);
+    EXPECT_EQ(line->position, 5u);
+    line->SetDelay(16);
+    EXPECT_EQ(line->position, 0u);
+    EXPECT_EQ(line->isClear, 1u);
+    const std::vector<float> output = RunFrontLeft(std::vector<float>(16, 0.0f), 16);
+    EXPECT_EQ(output, std::vector<float>(16, 0.0f));
+}
+
+// Checks that a delay above the capacity is limited to it and never writes into another row.
+TEST_F(DelayLineTest, DelayAboveCapacityIsLimitedToARow) {
+    line->SetDelay(kDelayLineCapacity + 1000);
+    EXPECT_EQ(line->delayFrames, kDelayLineCapacity);
+    const std::vector<float> output = RunFrontLeft(Impulse(kDelayLineCapacity + 600), 1024);
+    for (std::size_t t = 0; t < output.size(); ++t)
+        EXPECT_EQ(output[t], t == kDelayLineCapacity ? 1.0f : 0.0f) << t;
+    for (std::uint32_t j = 0; j < kDelayLineCapacity; ++j)
+        ASSERT_EQ(line->samples[kFrontRight][j], 0.0f) << j;
+}
+
+// Checks that a present position without a channel buffer is skipped.
+TEST_F(DelayLineTest, PresentPositionWithoutBufferIsSkipped) {
+    line->SetDelay(1);
+    test.block.presentMask = (1u << kFrontLeft) | (1u << kFrontLeftOfCenter) | (1u << 17);
+    test.block.frameCount = 2;
+    test.Channel(kFrontLeft)[0] = 1.0f;
+    test.Channel(kFrontLeft)[1] = 2.0f;
+    line->DelayBlock(&test.block);
+    EXPECT_EQ(test.Channel(kFrontLeft)[0], 0.0f);
+    EXPECT_EQ(test.Channel(kFrontLeft)[1], 1.0f);
+    EXPECT_EQ(line->samples[kFrontLeftOfCenter][0], 0.0f);
+}
+
+}  // namespace
