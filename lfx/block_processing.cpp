@@ -1,0 +1,35 @@
+// APOProcess: the engine's real-time entry. No lock, no allocation, no system call, no wait.
+#include "lfx/block_io.h"
+#include "lfx/lfx_apo.h"
+
+void CLfxApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** ppInputConnections, UINT32 u32NumOutputConnections,
+                         APO_CONNECTION_PROPERTY** ppOutputConnections) {
+    const APO_CONNECTION_PROPERTY* input = ppInputConnections[0];
+    const std::uint32_t flags = input->u32BufferFlags;
+    if (flags == BUFFER_SILENT) {
+        // Nothing runs, so no component, delay line or fade advances over silence. Without an
+        // output connection there is nothing to report into.
+        if (u32NumOutputConnections == 0) return;
+        ppOutputConnections[0]->u32ValidFrameCount = input->u32ValidFrameCount;
+        ppOutputConnections[0]->u32BufferFlags = input->u32BufferFlags;
+        return;
+    }
+    if (flags != BUFFER_VALID || u32NumOutputConnections == 0) return;
+
+    APO_CONNECTION_PROPERTY* output = ppOutputConnections[0];
+    const std::uint32_t inChannels = inputFormat.dwSamplesPerFrame;
+    const std::uint32_t outChannels = outputFormat.dwSamplesPerFrame;
+    const float* source = reinterpret_cast<const float*>(input->pBuffer);
+    float* destination = reinterpret_cast<float*>(output->pBuffer);
+    const std::uint32_t frames = input->u32ValidFrameCount;
+    for (std::uint32_t offset = 0; offset < frames;) {
+        const std::uint32_t n = frames - offset < kMaxBlockFrames ? frames - offset : kMaxBlockFrames;
+        DeinterleaveInput(&block, inputMap, source + std::size_t{offset} * inChannels, inChannels, n,
+                          inputFormat.fFramesPerSecond);
+        RunEffectChain();
+        InterleaveOutput(block, outputMap, destination + std::size_t{offset} * outChannels, outChannels);
+        offset += n;
+    }
+    output->u32ValidFrameCount = input->u32ValidFrameCount;
+    output->u32BufferFlags = input->u32BufferFlags;
+}

@@ -1,0 +1,144 @@
+// RunEffectChain: one block through the six components, the bypass delay lines, the remixers and
+// the fade. Real-time thread only: no lock, no allocation, no system call; results are ignored.
+#include "lfx/lfx_apo.h"
+#include "platform/fpu.h"
+
+namespace {
+
+constexpr std::uint32_t kStereoMask = 3;
+constexpr std::uint32_t kSurroundMask = 63;
+constexpr std::uint32_t kLowFrequencyBit = 8;
+constexpr std::uint32_t kFrontBits = 7;           // front left, front right, front center
+constexpr std::uint32_t kAboveBackRightBits = ~0x3Fu;  // any position above back right
+
+template <typename Control>
+Control* ControlOf(const EffectComponent& component) {
+    return static_cast<Control*>(component.control);
+}
+
+// The component-4 parameter travels as a signed integer in tenths.
+float Param2AsFloat(std::uint32_t raw) {
+    return static_cast<float>(static_cast<std::int32_t>(raw)) * 0.1f;
+}
+
+}  // namespace
+
+// Sends the direct values to the components and latches the pending settings. Runs only at the
+// start of blocks that begin in the silent hold, so no change ever cuts into audible output.
+void CLfxApo::ConfigureWhileHolding() {
+    const std::uint32_t param2 = settings.stereoOutParam2.load(std::memory_order_relaxed);
+    const std::uint32_t param3 = settings.stereoOutParam3.load(std::memory_order_relaxed);
+    const std::uint32_t param4 = settings.stereoOutParam4.load(std::memory_order_relaxed);
+    const std::uint32_t param5 = settings.stereoOutParam5.load(std::memory_order_relaxed);
+    if (auto* control5 = ControlOf<ComponentControl5>(Component(5))) {
+        control5->SetParam5(param5);
+        control5->SetParam4(param4);
+    }
+    if (auto* control4 = ControlOf<ComponentControl4>(Component(4))) {
+        control4->SetParam3(param3);
+        control4->SetParam5(param5);
+        control4->SetParam4(param4);
+        control4->SetParam2(Param2AsFloat(param2));
+    }
+    if (auto* control3 = ControlOf<ComponentControl3>(Component(3)))
+        control3->SetParam1(settings.component3Param1.load(std::memory_order_relaxed));
+    settings.sysFxDisabled.Latch();
+    settings.multiOutEnable.Latch();
+    settings.stereoOutEnable.Latch();
+    settings.stereoOutSelect.Latch();
+    settings.component3Enable.Latch();
+}
+
+void CLfxApo::RunEffectChain() {
+    ScopedFlushToZero flushToZero;
+
+    if (fadeRequested.load(std::memory_order_relaxed) != 0) {
+        fade.RequestRestart();
+        fadeRequested.exchange(0);
+    }
+    if (fade.GetState() == Holding) ConfigureWhileHolding();
+
+    const std::uint32_t outputMask = outputFormat.dwChannelMask;
+    const bool sysFxDisabled = settings.sysFxDisabled.Active() != 0;
+    const std::uint32_t stereoOutSelect = settings.stereoOutSelect.Active();
+    std::uint32_t component1Active = 1;
+    std::uint32_t stereoOutActive = 1;
+
+    ComponentProcessor* const processor1 = Component(1).processor;
+    ComponentProcessor* const processor4 = Component(4).processor;
+    ComponentProcessor* const processor5 = Component(5).processor;
+
+    // Component 1 upmixes stereo only, and only where its layout's enable allows it.
+    if (processor1 != nullptr) {
+        const bool enabled = outputMask == kStereoMask ? settings.stereoOutEnable.Active() != 0
+                                                       : settings.multiOutEnable.Active() != 0;
+        component1Active = (!sysFxDisabled && block.presentMask == kStereoMask && enabled) ? 1 : 0;
+        if (component1Active != 0) {
+            processor1->Process(&block, &block);
+            delayLines[0].Clear();
+        } else {
+            delayLines[0].DelayBlock(&block);
+        }
+    }
+
+    // A stereo block reaches components 4 and 5 only after component 1 ran on it, or without it.
+    if (processor4 != nullptr || processor5 != nullptr) {
+        const bool active = !sysFxDisabled && settings.stereoOutEnable.Active() != 0 &&
+                            outputMask == kStereoMask &&
+                            (block.presentMask != kStereoMask || component1Active != 0);
+        stereoOutActive = active ? 1 : 0;
+    }
+
+    if (ComponentProcessor* processor2 = Component(2).processor) {
+        if (!sysFxDisabled && stereoOutActive != 0) {
+            if (auto* control2 = ControlOf<ComponentControl2>(Component(2)))
+                control2->SetChainState(component1Active, stereoOutSelect);
+            processor2->Process(&block, &block);
+        }
+    }
+
+    if (ComponentProcessor* processor3 = Component(3).processor) {
+        if (!sysFxDisabled && settings.component3Enable.Active() != 0 && (block.presentMask & kFrontBits) != 0) {
+            processor3->Process(&block, &block);
+            delayLines[1].Clear();
+        } else {
+            delayLines[1].DelayBlock(&block);
+        }
+    }
+
+    if (processor4 != nullptr || processor5 != nullptr) {
+        if (stereoOutActive != 0) {
+            if ((block.presentMask & kAboveBackRightBits) != 0) surroundRemixer.Remix(&block, kSurroundMask);
+            if (stereoOutSelect == 0 && processor4 != nullptr) {
+                if (auto* control4 = ControlOf<ComponentControl4>(Component(4)))
+                    control4->SetComponent1Active(component1Active);
+                processor4->Process(&block, &block);
+            } else if (stereoOutSelect == 1 && processor5 != nullptr) {
+                if (auto* control5 = ControlOf<ComponentControl5>(Component(5)))
+                    control5->SetComponent1Active(component1Active);
+                processor5->Process(&block, &block);
+            }
+            delayLines[2].Clear();
+        } else {
+            delayLines[2].DelayBlock(&block);
+        }
+    }
+
+    // Fold whatever the output layout lacks; low frequency alone never forces a remix.
+    const std::uint32_t present = block.presentMask;
+    if ((present | kLowFrequencyBit) != ((present & outputMask) | kLowFrequencyBit))
+        outputRemixer.Remix(&block, outputMask);
+
+    if (!settings.component6Suppressed) {
+        if (ComponentProcessor* processor6 = Component(6).processor) {
+            if (sysFxDisabled) {
+                delayLines[3].DelayBlock(&block);
+            } else {
+                processor6->Process(&block, &block);
+                delayLines[3].Clear();
+            }
+        }
+    }
+
+    fade.ApplyFade(&block);
+}

@@ -1,0 +1,126 @@
+// Initialize: takes the endpoint's property stores, reads the first settings, subscribes to
+// endpoint notifications and creates the six components. Configuration thread only.
+#include "lfx/lfx_apo.h"
+#include "platform/fpu.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t Bit(int n) { return 1u << (n - 1); }
+
+// Keeps `offered` in `held` with one reference of its own; null included.
+void TakeStore(IPropertyStore*& held, IPropertyStore* offered) {
+    if (offered == held) return;
+    if (offered != nullptr) offered->AddRef();
+    IPropertyStore* old = held;
+    held = offered;
+    if (old != nullptr) old->Release();
+}
+
+}  // namespace
+
+HRESULT CLfxApo::Initialize(UINT32 cbDataSize, BYTE* pbyData) {
+    // Components start with denormals flushed, as they will run in the chain.
+    ScopedFlushToZero flushToZero;
+    if (pbyData == nullptr) return E_INVALIDARG;
+    if (cbDataSize == 0) return E_POINTER;
+    if (cbDataSize != sizeof(APOInitSystemEffects)) return E_INVALIDARG;
+    // A second call would register the client twice and leak the components it replaced.
+    if (initializeCalled) return APOERR_ALREADY_INITIALIZED;
+    initializeCalled = true;
+
+    APOInitSystemEffects init;
+    std::memcpy(&init, pbyData, sizeof(init));  // the engine's buffer need not be aligned
+    TakeStore(systemEffectsProperties, init.pAPOSystemEffectsProperties);
+    TakeStore(endpointProperties, init.pAPOEndpointProperties);
+
+    ReadSysFxDisabled();
+    ReadPostMixEffect();
+
+    HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
+                                  reinterpret_cast<void**>(&deviceEnumerator));
+    if (FAILED(hr)) return hr;
+    hr = deviceEnumerator->RegisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
+    if (FAILED(hr)) return hr;
+
+    // From here on notifications may arrive on another thread while the components are created.
+    for (int n = 1; n <= kComponentCount; ++n) {
+        if (n == 6 && settings.component6Suppressed) continue;
+        CreateComponent(n);
+    }
+    return hr;
+}
+
+void CLfxApo::CreateComponent(int n) {
+    IUnknown* control = nullptr;
+    ComponentProcessor* processor = nullptr;
+    HRESULT hr = CoCreateInstance(ComponentClassId(n), nullptr, CLSCTX_ALL, ComponentControlId(n),
+                                  reinterpret_cast<void**>(&control));
+    if (SUCCEEDED(hr)) hr = control->QueryInterface(IID_ComponentProcessor, reinterpret_cast<void**>(&processor));
+    if (SUCCEEDED(hr)) hr = processor->Init();
+    if (FAILED(hr)) {
+        // Component 2 keeps what it obtained: with its control alone it counts as absent; with a
+        // failed Init it is configured and run like a component that started.
+        if (n == 2) {
+            if (control != nullptr) PublishComponent(n, processor, control);
+            return;
+        }
+        if (processor != nullptr) processor->Release();
+        if (control != nullptr) control->Release();
+        return;
+    }
+    PublishComponent(n, processor, control);
+    RunComponentReaders(n);
+}
+
+void CLfxApo::RunComponentReaders(int n) {
+    switch (n) {
+        case 1:
+            ReadMultiOutEnable();
+            break;
+        case 2:
+            ReadStereoOutSelect();
+            break;
+        case 3:
+            ReadComponent3Enable();
+            ReadComponent3Param1();
+            break;
+        case 4:
+            ReadStereoOutEnable();
+            ReadStereoOutSelect();
+            ReadStereoOutParam2();
+            ReadStereoOutParam3();
+            ReadStereoOutParam4();
+            ReadMultiOutEnable();
+            ReadStereoOutParam5();
+            break;
+        case 5:
+            ReadStereoOutEnable();
+            ReadStereoOutSelect();
+            ReadMultiOutEnable();
+            ReadStereoOutParam5();
+            ReadStereoOutParam4();
+            break;
+        default:
+            break;
+    }
+}
+
+// The pair is written completely before the bit is set with release ordering, so a notification
+// thread that tests the bit with acquire ordering sees either no component or the whole pair.
+void CLfxApo::PublishComponent(int n, ComponentProcessor* processor, IUnknown* control) {
+    Component(n).processor = processor;
+    Component(n).control = control;
+    componentsPublished.fetch_or(Bit(n), std::memory_order_release);
+}
+
+bool CLfxApo::HasProcessor(int n) const {
+    return (componentsPublished.load(std::memory_order_acquire) & Bit(n)) != 0 &&
+           Component(n).processor != nullptr;
+}
+
+bool CLfxApo::HasControl(int n) const {
+    return (componentsPublished.load(std::memory_order_acquire) & Bit(n)) != 0 &&
+           Component(n).control != nullptr;
+}

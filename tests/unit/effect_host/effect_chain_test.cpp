@@ -1,0 +1,219 @@
+#include "host_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class EffectChainTest : public HostFixture {
+protected:
+    void EnableEverything() {
+        store->SetUInt32(PKEY_Lfx_MultiOutEnable, 1);
+        store->SetUInt32(PKEY_Lfx_StereoOutEnable, 1);
+        store->SetUInt32(PKEY_Lfx_Component3Enable, 1);
+        store->SetUInt32(PKEY_Lfx_StereoOutSelect, 0);
+    }
+    // The Process calls of one block, as "N(mask)".
+    std::vector<std::string> ProcessCallsOfOneBlock() {
+        log.Clear();
+        Process(Constant(480, 0.25f));
+        std::vector<std::string> calls;
+        for (const auto& e : log.Entries()) {
+            const auto at = e.find(":Process(");
+            if (at == std::string::npos) continue;
+            calls.push_back(e.substr(0, at) + e.substr(at + 8, e.find(')') - at - 7));
+        }
+        return calls;
+    }
+};
+
+struct DecisionCase {
+    std::uint32_t inMask;
+    std::uint32_t outMask;
+    std::vector<std::string> processed;  // component(mask of the block it got)
+};
+
+// Checks the chain's decisions per layout pair with every component present and enabled.
+TEST_F(EffectChainTest, DecisionTable) {
+    const DecisionCase cases[] = {
+        {kStereo, kStereo, {"1(3)", "2(3)", "3(3)", "4(3)", "6(3)"}},
+        {k51, kStereo, {"2(63)", "3(63)", "4(63)", "6(3)"}},
+        {k71, kStereo, {"2(1599)", "3(1599)", "4(63)", "6(3)"}},
+        {kStereo, k51, {"1(3)", "3(3)", "6(3)"}},
+        {k51, k51, {"3(63)", "6(63)"}},
+        {k71, k51, {"3(1599)", "6(63)"}},
+    };
+    EnableEverything();
+    for (const DecisionCase& c : cases) {
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(c.inMask, c.outMask));
+        Process(Constant(480, 0.0f));  // the first block latches the settings
+        EXPECT_EQ(c.processed, ProcessCallsOfOneBlock()) << c.inMask << " -> " << c.outMask;
+        ReleaseObject();
+    }
+}
+
+// Checks that without components a stereo stream passes unchanged once the start-up fade is done,
+// and that a 7.1 stream is folded to stereo with the normalised stereo table.
+TEST_F(EffectChainTest, NoComponentsPassesAndFolds) {
+    components.UninstallAll();
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    SettleStartupFade();
+    std::vector<float> input(960);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i % 97) / 97.0f - 0.5f;
+    EXPECT_EQ(input, Process(input));
+    ReleaseObject();
+
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(k71, kStereo));
+    SettleStartupFade();
+    std::vector<float> surround(8 * 16, 0.0f);
+    for (int f = 0; f < 16; ++f) surround[f * 8 + 4] = 1.0f;  // back left only
+    const auto out = Process(surround);
+    // 7.1 into the stereo table: the front-left column collects 1 + 3g from front left, back left,
+    // front center and side left; back left contributes g of that.
+    const float g = 0.7071f;
+    const float sum = ((1.0f + g) + g) + g;
+    const float scale = 1.0f / sum;
+    EXPECT_EQ(g * scale, out[0]);
+    EXPECT_EQ(0.0f, out[1]);
+}
+
+// Checks that stereoOutEnable 0 on a stereo stream bypasses components 1, 2 and the 4/5 stage.
+TEST_F(EffectChainTest, StereoOutDisabledBypassesStereoStages) {
+    EnableEverything();
+    store->SetUInt32(PKEY_Lfx_StereoOutEnable, 0);
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    Process(Constant(480, 0.0f));
+    EXPECT_EQ((std::vector<std::string>{"3(3)", "6(3)"}), ProcessCallsOfOneBlock());
+}
+
+// Checks that component 1 absent leaves the stereo block to the 4/5 stage, and that component 3
+// skips a block without front channels.
+TEST_F(EffectChainTest, AbsentComponent1AndFrontlessBlocks) {
+    EnableEverything();
+    components.Config(1).installed = false;
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    Process(Constant(480, 0.0f));
+    EXPECT_EQ((std::vector<std::string>{"2(3)", "3(3)", "4(3)", "6(3)"}), ProcessCallsOfOneBlock());
+    ReleaseObject();
+
+    // Component 2 leaves only the back pair: component 3 then goes through its delay line.
+    components.Config(1).installed = true;
+    components.Config(2).mode = FakeProcessMode::ToOutputLayout;
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(k51, kStereo));
+    Process(Constant(480, 0.0f));
+    components.State(2).outputFormat.dwChannelMask = 0x30;
+    const auto calls = ProcessCallsOfOneBlock();
+    EXPECT_EQ((std::vector<std::string>{"2(63)", "4(48)", "6(3)"}), calls);
+}
+
+// Checks that with sysFxDisabled the output is the input delayed by the sum of the latencies of
+// components 1, 3, 4 and 6, the delay GetLatency reports, and that component 2 is skipped.
+TEST_F(EffectChainTest, SysFxDisabledDelaysByTheReportedLatency) {
+    EnableEverything();
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
+    components.Config(2).installed = false;
+    components.Config(5).installed = false;
+    components.Config(1).latencyFrames = 100;
+    components.Config(3).latencyFrames = 250;
+    components.Config(4).latencyFrames = 300;
+    components.Config(6).latencyFrames = 50;
+    for (int n : {1, 3, 4, 6}) components.Config(n).mode = FakeProcessMode::Gain;  // would show if run
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    HNSTIME latency = 0;
+    ASSERT_EQ(S_OK, apo->GetLatency(&latency));
+    EXPECT_EQ(static_cast<HNSTIME>(static_cast<float>(700) / 48000.0f * 10000000.0f), latency);
+    SettleStartupFade();
+    std::vector<float> input(2 * 1500, 0.0f);
+    input[0] = 1.0f;
+    input[1] = -1.0f;
+    const auto out = Process(input);
+    for (std::size_t f = 0; f < 1500; ++f) {
+        const float expectLeft = f == 700 ? 1.0f : 0.0f;
+        ASSERT_EQ(expectLeft, out[2 * f]) << f;
+        ASSERT_EQ(-expectLeft, out[2 * f + 1]) << f;
+    }
+    EXPECT_TRUE(log.Matching("1:Process").empty());
+    EXPECT_TRUE(log.Matching("6:Process").empty());
+}
+
+// Checks that the direct values reach the components only in blocks that begin in the silent
+// hold, in their order, with parameter 2 sent as tenths of a signed integer.
+TEST_F(EffectChainTest, ParametersAreSentOnlyWhileHolding) {
+    EnableEverything();
+    store->SetUInt32(PKEY_Lfx_StereoOutParam2, static_cast<UINT32>(-25));
+    store->SetUInt32(PKEY_Lfx_StereoOutParam3, 3);
+    store->SetUInt32(PKEY_Lfx_StereoOutParam4, 4);
+    store->SetUInt32(PKEY_Lfx_StereoOutParam5, 5);
+    store->SetUInt32(PKEY_Lfx_Component3Param1, 31);
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    log.Clear();
+    Process(Constant(1024, 0.0f));
+    std::vector<std::string> setters;
+    for (const auto& e : log.Entries())
+        if (e.find(":SetParam") != std::string::npos) setters.push_back(e);
+    const std::vector<std::string> expected = {"5:SetParam5(5) ftz", "5:SetParam4(4) ftz", "4:SetParam3(3) ftz",
+                                               "4:SetParam5(5) ftz", "4:SetParam4(4) ftz", "4:SetParam2(-2.5) ftz",
+                                               "3:SetParam1(31) ftz"};
+    EXPECT_EQ(expected, setters);
+
+    // The start-up hold lasts 3072 frames: the blocks starting at 1024, 2048 and 3072 still begin
+    // in the hold (the last one leaves it at its first frame); later blocks never configure.
+    std::vector<std::size_t> configuredPerBlock;
+    for (int i = 0; i < 12; ++i) {
+        log.Clear();
+        Process(Constant(1024, 0.0f));
+        configuredPerBlock.push_back(log.Matching("3:SetParam1").size());
+    }
+    const std::vector<std::size_t> expectedPerBlock = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(expectedPerBlock, configuredPerBlock);
+}
+
+// Checks that a change of stereoOutSelect swaps components 4 and 5 only at the first block that
+// begins in the hold, after the fade-down, and that the fade-down, hold and fade-up take
+// 4800, 3072 and 4800 frames.
+TEST_F(EffectChainTest, SelectChangeSwapsAfterTheFadeDown) {
+    EnableEverything();
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    SettleStartupFade();
+    store->SetUInt32(PKEY_Lfx_StereoOutSelect, 1);
+    ASSERT_EQ(S_OK, enumerators.Notify(PKEY_Lfx_StereoOutSelect));
+    std::vector<float> output;
+    std::vector<int> selected;  // per block: 4 or 5
+    for (int block = 0; block < 30; ++block) {
+        log.Clear();
+        const auto out = Process(Constant(480, 1.0f));
+        output.insert(output.end(), out.begin(), out.end());
+        selected.push_back(log.Matching("5:Process").empty() ? 4 : 5);
+    }
+    // 4800 frames of fade-down are ten blocks of 480: component 4 runs in those, component 5 from
+    // the first block that begins silent.
+    for (int block = 0; block < 10; ++block) EXPECT_EQ(4, selected[block]) << block;
+    for (int block = 10; block < 30; ++block) EXPECT_EQ(5, selected[block]) << block;
+    EXPECT_NEAR(1.0f, output[0], 1e-6f);
+    EXPECT_GT(output[2 * 4799], 0.0f);
+    for (int f = 4800; f < 4800 + 3072; ++f) ASSERT_EQ(0.0f, output[2 * f]) << f;
+    EXPECT_EQ(0.0f, output[2 * (4800 + 3072)]);  // the fade-up starts at gain 0
+    EXPECT_GT(output[2 * (4800 + 3073)], 0.0f);
+    EXPECT_EQ(1.0f, output[2 * (4800 + 3072 + 4800)]);
+}
+
+// Checks that a suppressed component 6 is never run and its delay line never touched.
+TEST_F(EffectChainTest, SuppressedComponent6IsNeverTouched) {
+    EnableEverything();
+    store->SetString(PKEY_FX_PostMixEffectClsid, u"{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}");
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    Process(Constant(480, 0.5f));
+    EXPECT_TRUE(log.Matching("6:").empty());
+}
+
+}  // namespace

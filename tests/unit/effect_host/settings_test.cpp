@@ -1,0 +1,110 @@
+#include "host_fixture.h"
+
+namespace {
+
+using SettingsTest = HostFixture;
+
+// Where a reader stores its value, for the routing table below.
+std::atomic<std::uint32_t>& Target(CLfxApo* host, const PROPERTYKEY& key) {
+    EffectSettings& s = host->settings;
+    if (IsSameKey(key, PKEY_AudioEndpoint_Disable_SysFx)) return s.sysFxDisabled.pending;
+    if (IsSameKey(key, PKEY_Lfx_MultiOutEnable)) return s.multiOutEnable.pending;
+    if (IsSameKey(key, PKEY_Lfx_Component3Enable)) return s.component3Enable.pending;
+    if (IsSameKey(key, PKEY_Lfx_Component3Param1)) return s.component3Param1;
+    if (IsSameKey(key, PKEY_Lfx_StereoOutEnable)) return s.stereoOutEnable.pending;
+    if (IsSameKey(key, PKEY_Lfx_StereoOutSelect)) return s.stereoOutSelect.pending;
+    if (IsSameKey(key, PKEY_Lfx_StereoOutParam2)) return s.stereoOutParam2;
+    if (IsSameKey(key, PKEY_Lfx_StereoOutParam3)) return s.stereoOutParam3;
+    if (IsSameKey(key, PKEY_Lfx_StereoOutParam4)) return s.stereoOutParam4;
+    return s.stereoOutParam5;
+}
+
+struct RouteCase {
+    const PROPERTYKEY* key;
+    int installed;  // the only component installed (0: none)
+    bool read;
+};
+
+// Checks the routing of OnPropertyValueChanged: each key's reader runs only when its component is
+// present, and every notification requests a fade.
+TEST_F(SettingsTest, RoutesEachKeyToItsReader) {
+    const RouteCase cases[] = {
+        {&PKEY_AudioEndpoint_Disable_SysFx, 0, true}, {&PKEY_Lfx_MultiOutEnable, 1, true},
+        {&PKEY_Lfx_MultiOutEnable, 4, false},         {&PKEY_Lfx_Component3Enable, 3, true},
+        {&PKEY_Lfx_Component3Enable, 1, false},       {&PKEY_Lfx_Component3Param1, 3, true},
+        {&PKEY_Lfx_StereoOutEnable, 4, true},         {&PKEY_Lfx_StereoOutEnable, 5, true},
+        {&PKEY_Lfx_StereoOutEnable, 2, false},        {&PKEY_Lfx_StereoOutParam4, 5, true},
+        {&PKEY_Lfx_StereoOutParam5, 5, true},         {&PKEY_Lfx_StereoOutParam2, 4, true},
+        {&PKEY_Lfx_StereoOutParam2, 5, false},        {&PKEY_Lfx_StereoOutParam3, 4, true},
+        {&PKEY_Lfx_StereoOutParam3, 5, false},
+    };
+    for (const RouteCase& c : cases) {
+        for (int n = 1; n <= kComponentCount; ++n) components.Config(n).installed = n == c.installed;
+        store->Remove(*c.key);
+        CreateAndInitialize();
+        Host()->fadeRequested.store(0);
+        Target(Host(), *c.key).store(0xDEAD);
+        store->SetUInt32(*c.key, 42);
+        EXPECT_EQ(S_OK, enumerators.Notify(*c.key));
+        EXPECT_EQ(1u, Host()->fadeRequested.load());
+        EXPECT_EQ(c.read ? 42u : 0xDEADu, Target(Host(), *c.key).load()) << "key pid " << c.key->pid
+                                                                         << " component " << c.installed;
+        ReleaseObject();
+    }
+}
+
+// Checks that unrelated keys still request a fade, and that nothing happens without a store.
+TEST_F(SettingsTest, UnrelatedKeysRequestAFadeOnly) {
+    CreateAndInitialize();
+    Host()->fadeRequested.store(0);
+    const PROPERTYKEY unrelated = {{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}, 3};
+    EXPECT_EQ(S_OK, enumerators.Notify(unrelated));
+    EXPECT_EQ(S_OK, enumerators.Notify(PKEY_FX_PostMixEffectClsid));
+    EXPECT_EQ(1u, Host()->fadeRequested.load());
+    ReleaseObject();
+
+    CreateObject();
+    Host()->fadeRequested.store(0);
+    IMMNotificationClient* client = nullptr;
+    ASSERT_EQ(S_OK, apo->QueryInterface(IID_IMMNotificationClient, reinterpret_cast<void**>(&client)));
+    EXPECT_EQ(S_OK, client->OnPropertyValueChanged(WIDE("x"), PKEY_AudioEndpoint_Disable_SysFx));
+    EXPECT_EQ(S_OK, client->OnDeviceAdded(WIDE("x")));
+    EXPECT_EQ(S_OK, client->OnDeviceRemoved(WIDE("x")));
+    EXPECT_EQ(S_OK, client->OnDeviceStateChanged(WIDE("x"), 1));
+    EXPECT_EQ(S_OK, client->OnDefaultDeviceChanged(eRender, eConsole, WIDE("x")));
+    EXPECT_EQ(0u, Host()->fadeRequested.load());
+    client->Release();
+}
+
+struct FallbackCase {
+    const PROPERTYKEY* key;
+    bool keepsValue;  // false: an absent, mistyped or failing key reads as 0
+};
+
+// Checks the "absent, wrong type, failed" rule: parameters 2, 3, 4 and component3Param1 keep their
+// last value, everything else reads 0.
+TEST_F(SettingsTest, MissingValuesFollowEachKeysRule) {
+    const FallbackCase cases[] = {
+        {&PKEY_AudioEndpoint_Disable_SysFx, false}, {&PKEY_Lfx_MultiOutEnable, false},
+        {&PKEY_Lfx_StereoOutEnable, false},          {&PKEY_Lfx_Component3Enable, false},
+        {&PKEY_Lfx_StereoOutParam5, false},          {&PKEY_Lfx_StereoOutParam2, true},
+        {&PKEY_Lfx_StereoOutParam3, true},           {&PKEY_Lfx_StereoOutParam4, true},
+        {&PKEY_Lfx_Component3Param1, true},
+    };
+    CreateAndInitialize();
+    for (const FallbackCase& c : cases) {
+        for (int variant = 0; variant < 3; ++variant) {
+            store->SetUInt32(*c.key, 5);
+            enumerators.Notify(*c.key);
+            ASSERT_EQ(5u, Target(Host(), *c.key).load());
+            if (variant == 0) store->Remove(*c.key);
+            if (variant == 1) store->SetString(*c.key, u"5");
+            if (variant == 2) store->FailKey(*c.key, E_FAIL);
+            enumerators.Notify(*c.key);
+            EXPECT_EQ(c.keepsValue ? 5u : 0u, Target(Host(), *c.key).load()) << "pid " << c.key->pid << " variant "
+                                                                            << variant;
+        }
+    }
+}
+
+}  // namespace
