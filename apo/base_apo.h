@@ -61,4 +61,19 @@ protected:
     UINT32 cachedBytesPerSampleContainer;
     UINT32 cachedValidBitsPerSample;
     FLOAT32 cachedFramesPerSecond;
+
+private:
+    // The steps of the lock validation, each run with stateLock held.
+    HRESULT ValidateLock(UINT32 u32NumInputConnections,
+                         APO_CONNECTION_DESCRIPTOR** ppInputConnections,
+                         UINT32 u32NumOutputConnections,
+                         APO_CONNECTION_DESCRIPTOR** ppOutputConnections);
+    HRESULT CacheFirstFormat(const APO_CONNECTION_DESCRIPTOR* first);
+    HRESULT CrossCheckFormats(UINT32 u32NumInputConnections,
+                              APO_CONNECTION_DESCRIPTOR** ppInputConnections,
+                              UINT32 u32NumOutputConnections,
+                              APO_CONNECTION_DESCRIPTOR** ppOutputConnections);
+    HRESULT ValidateDescriptors(UINT32 count, APO_CONNECTION_DESCRIPTOR** connections) const;
+    bool MatchesCachedFormat(const UNCOMPRESSEDAUDIOFORMAT& format) const;
+    bool HasFlag(UINT32 flag) const;
 };
