@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/wave/wave_bytes.h"
+#include "wave/wave_reader.h"
+
+namespace {
+
+using namespace wave_test;
+
+struct BadFile {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+};
+
+Fmt Extensible() {
+    Fmt f;
+    f.tag = 0xFFFE;
+    return f;
+}
+
+std::vector<BadFile> BadFiles() {
+    const Bytes data = Chunk("data", Pcm16Samples({1, 2, 3, 4}));
+    Fmt bits12;
+    bits12.bits = 12;
+    bits12.blockAlign = 4;
+    Fmt bits8;
+    bits8.bits = 8;
+    Fmt float64;
+    float64.tag = 3;
+    float64.bits = 64;
+    Fmt align6;
+    align6.blockAlign = 6;
+    Fmt rate1000;
+    rate1000.byteRate = 1000;
+    Fmt mono0;
+    mono0.channels = 0;
+    Fmt rate0;
+    rate0.rate = 0;
+    Fmt short14;
+    short14.size = 14;
+    Fmt tag55;
+    tag55.tag = 0x55;
+    Fmt ext18 = Extensible();
+    ext18.size = 18;
+    ext18.extensionSize = 0;
+    Fmt ext20 = Extensible();
+    ext20.extensionSize = 20;
+    Fmt extAdpcm = Extensible();
+    extAdpcm.subtypeTag = 2;
+    Fmt extValid = Extensible();
+    extValid.validBits = 20;
+    Bytes riffx = RiffWave({Chunk("fmt ", FmtBody(Fmt{})), data});
+    riffx[3] = 'X';
+    return {
+        {"Empty", {}, "not a RIFF file"},
+        {"ShorterThanHeader", {'R', 'I', 'F', 'F', 0, 0}, "not a RIFF file"},
+        {"BigEndianRiff", riffx, "not a RIFF file"},
+        {"NotWave", RiffWave({Chunk("fmt ", FmtBody(Fmt{}))}, "AVI "), "not a WAVE file"},
+        {"NoFmt", RiffWave({data}), "missing fmt chunk"},
+        {"NoChunks", RiffWave({}), "missing fmt chunk"},
+        {"FmtTooShort", RiffWave({Chunk("fmt ", FmtBody(short14)), data}),
+         "fmt chunk too short: 14 bytes"},
+        {"FmtTruncated", RiffWave({CutChunk("fmt ", 16, Bytes(10, 0))}),
+         "fmt chunk truncated: 16 bytes declared, 10 present"},
+        {"FormatTag", RiffWave({Chunk("fmt ", FmtBody(tag55)), data}),
+         "unsupported format tag 0x0055"},
+        {"Bits12", RiffWave({Chunk("fmt ", FmtBody(bits12)), data}),
+         "unsupported bits per sample: 12"},
+        {"Bits8", RiffWave({Chunk("fmt ", FmtBody(bits8)), data}),
+         "unsupported bits per sample: 8"},
+        {"Float64", RiffWave({Chunk("fmt ", FmtBody(float64)), data}),
+         "unsupported bits per sample for float: 64"},
+        {"BlockAlign", RiffWave({Chunk("fmt ", FmtBody(align6)), data}),
+         "block align 6 does not match 2 channels of 16 bits"},
+        {"ByteRate", RiffWave({Chunk("fmt ", FmtBody(rate1000)), data}),
+         "byte rate 1000 does not match 44100 frames of 4 bytes"},
+        {"NoChannels", RiffWave({Chunk("fmt ", FmtBody(mono0)), data}), "channel count 0"},
+        {"NoRate", RiffWave({Chunk("fmt ", FmtBody(rate0)), data}), "sample rate 0"},
+        {"NoData", RiffWave({Chunk("fmt ", FmtBody(Fmt{}))}), "missing data chunk"},
+        {"DataTruncated",
+         RiffWave({Chunk("fmt ", FmtBody(Fmt{})), CutChunk("data", 1000, Bytes(600, 0))}),
+         "data chunk truncated: 1000 bytes declared, 600 present"},
+        {"ExtensibleTooShort", RiffWave({Chunk("fmt ", FmtBody(ext18)), data}),
+         "extensible fmt chunk too short: 18 bytes"},
+        {"ExtensionSize", RiffWave({Chunk("fmt ", FmtBody(ext20)), data}),
+         "extensible extension size 20 is less than 22"},
+        {"ExtensibleSubformat", RiffWave({Chunk("fmt ", FmtBody(extAdpcm)), data}),
+         "unsupported extensible subformat {00000002-0000-0010-8000-00AA00389B71}"},
+        {"ValidBits", RiffWave({Chunk("fmt ", FmtBody(extValid)), data}),
+         "valid bits 20 exceed container bits 16"},
+    };
+}
+
+// Checks that every malformed file is refused with the text naming its field and values, the
+// same from memory and from disk, and that the reader then holds no file.
+TEST(WaveReaderErrors, NameTheFieldAndTheValuesFound) {
+    ScratchFolder folder;
+    for (const BadFile& bad : BadFiles()) {
+        SCOPED_TRACE(bad.name);
+        wave::WaveReader reader;
+        std::string error;
+        EXPECT_FALSE(reader.OpenMemory(bad.bytes.data(), bad.bytes.size(), &error));
+        EXPECT_EQ(bad.error, error);
+        EXPECT_EQ(0u, reader.frameCount());
+        EXPECT_EQ(0u, reader.format().channels);
+
+        const std::string path = folder.File(std::string(bad.name) + ".wav");
+        WriteFileBytes(path, bad.bytes);
+        EXPECT_FALSE(reader.Open(path, &error));
+        EXPECT_EQ(bad.error, error);
+
+        float sample = 0.0f;
+        EXPECT_EQ(0u, reader.Read(&sample, 1, &error));
+        EXPECT_EQ("no wave file is open", error);
+    }
+}
+
+// Checks that a failed Open drops the file opened before, instead of leaving it readable.
+TEST(WaveReaderErrors, FailedOpenClosesThePreviousFile) {
+    const Bytes good =
+        RiffWave({Chunk("fmt ", FmtBody(Fmt{})), Chunk("data", Pcm16Samples({1, 2}))});
+    const Bytes bad = RiffWave({Chunk("fmt ", FmtBody(Fmt{}))});
+    wave::WaveReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.OpenMemory(good.data(), good.size(), &error));
+    EXPECT_FALSE(reader.OpenMemory(bad.data(), bad.size(), &error));
+    EXPECT_EQ(0u, reader.frameCount());
+    float samples[2];
+    EXPECT_EQ(0u, reader.Read(samples, 1, &error));
+    EXPECT_EQ("no wave file is open", error);
+}
+
+// Checks that a missing file is reported with its path, and that a null error pointer is allowed.
+TEST(WaveReaderErrors, MissingFileNamesThePath) {
+    ScratchFolder folder;
+    const std::string path = folder.File("absent.wav");
+    wave::WaveReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.Open(path, &error));
+    EXPECT_EQ(0u, error.rfind("cannot open " + path + ": ", 0)) << error;
+    EXPECT_FALSE(reader.Open(path, nullptr));
+    EXPECT_FALSE(reader.OpenMemory(nullptr, 100, nullptr));
+}
+
+// Checks that a file cut short after Open gives an error from Read, not stale or missing samples.
+TEST(WaveReaderErrors, FileShrunkAfterOpenFailsTheRead) {
+    ScratchFolder folder;
+    const std::string path = folder.File("shrinks.wav");
+    const Bytes file = RiffWave({Chunk("fmt ", FmtBody(Fmt{})), Chunk("data", Bytes(400000, 0))});
+    WriteFileBytes(path, file);
+    wave::WaveReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(path, &error)) << error;
+    ASSERT_EQ(100000u, reader.frameCount());
+    std::filesystem::resize_file(path, 44 + 400);
+
+    // The C library may still hold the start of the file; the reads fail where it ends.
+    std::vector<float> samples(2 * 1000);
+    std::uint64_t frames = 0;
+    for (std::size_t n; (n = reader.Read(samples.data(), 1000, &error)) > 0;) {
+        frames += n;
+    }
+    EXPECT_LT(frames, 100000u);
+    EXPECT_EQ("read failed at frame " + std::to_string(frames) + " of 100000", error);
+}
+
+// Checks that Read refuses a null buffer and answers 0 frames requested with 0 and no error.
+TEST(WaveReaderErrors, ReadArguments) {
+    const Bytes good =
+        RiffWave({Chunk("fmt ", FmtBody(Fmt{})), Chunk("data", Pcm16Samples({1, 2}))});
+    wave::WaveReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.OpenMemory(good.data(), good.size(), &error));
+    EXPECT_EQ(0u, reader.Read(nullptr, 1, &error));
+    EXPECT_EQ("no sample buffer given", error);
+    float samples[2];
+    EXPECT_EQ(0u, reader.Read(samples, 0, &error));
+    EXPECT_EQ("", error);
+    EXPECT_EQ(1u, reader.Read(samples, 1, &error));
+}
+
+}  // namespace

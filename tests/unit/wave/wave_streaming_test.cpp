@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/wave/allocation_count.h"
+#include "tests/unit/wave/wave_bytes.h"
+#include "wave/wave_reader.h"
+#include "wave/wave_writer.h"
+
+namespace {
+
+using namespace wave_test;
+using wave::SampleType;
+using wave::WaveFormat;
+
+// 24-bit stereo: 6-byte frames do not divide the reader's block, so blocks end mid-pattern.
+const WaveFormat kFormat = {SampleType::Pcm, 2, 48000, 24, 24, 0};
+
+// A ramp that differs in every sample, so a frame read twice or skipped shows.
+void WriteRamp(const std::string& path, std::size_t frames) {
+    std::vector<float> block(2 * 4096);
+    wave::WaveWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(path, kFormat, &error)) << error;
+    for (std::size_t first = 0; first < frames; first += 4096) {
+        const std::size_t count = std::min<std::size_t>(4096, frames - first);
+        for (std::size_t i = 0; i < 2 * count; ++i) {
+            const long step = static_cast<long>((2 * first + i) % 16777216) - 8388608;
+            block[i] = static_cast<float>(step) / 8388608.0f;
+        }
+        ASSERT_TRUE(writer.Write(block.data(), count, &error)) << error;
+    }
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+}
+
+// Opens a file and reads it to the end in blocks of `blockFrames`; returns what Open and the
+// reads allocated.
+Counted OpenAndRead(const std::string& path, std::size_t blockFrames, Counted* reads) {
+    wave::WaveReader reader;
+    std::string error;
+    error.reserve(256);
+    std::vector<float> block(2 * blockFrames);
+    AllocationCount opening;
+    const bool opened = reader.Open(path, &error);
+    const Counted open = opening.Stop();
+    EXPECT_TRUE(opened) << error;
+    std::uint64_t frames = 0;
+    AllocationCount reading;
+    for (std::size_t n; (n = reader.Read(block.data(), blockFrames, &error)) > 0;) {
+        frames += n;
+    }
+    *reads = reading.Stop();
+    EXPECT_EQ(reader.frameCount(), frames);
+    EXPECT_EQ("", error);
+    return open;
+}
+
+// Checks that the reader's memory does not depend on the file's length: opening a 10-second
+// file allocates exactly what opening a half-second one does, far less than the file, and
+// reading allocates nothing.
+TEST(WaveStreaming, MemoryIndependentOfLength) {
+    ScratchFolder folder;
+    const std::string shortPath = folder.File("short.wav");
+    const std::string longPath = folder.File("long0.wav");
+    WriteRamp(shortPath, 24000);
+    WriteRamp(longPath, 480000);
+
+    Counted shortReads{};
+    Counted longReads{};
+    const Counted shortOpen = OpenAndRead(shortPath, 1000, &shortReads);
+    const Counted longOpen = OpenAndRead(longPath, 1000, &longReads);
+    EXPECT_EQ(shortOpen.allocations, longOpen.allocations);
+    EXPECT_EQ(shortOpen.bytes, longOpen.bytes);
+    EXPECT_LT(longOpen.bytes, 128u * 1024u);
+    EXPECT_EQ(0u, shortReads.allocations);
+    EXPECT_EQ(0u, longReads.allocations);
+}
+
+// Checks that reading a file in small and uneven blocks gives the same samples as reading the
+// whole file from memory at once, across the reader's internal block boundaries.
+TEST(WaveStreaming, SmallBlocksReadTheSameSamples) {
+    ScratchFolder folder;
+    const std::string path = folder.File("ramp.wav");
+    constexpr std::size_t kFrames = 30011;
+    WriteRamp(path, kFrames);
+
+    const Bytes file = ReadFileBytes(path);
+    wave::WaveReader whole;
+    std::string error;
+    ASSERT_TRUE(whole.OpenMemory(file.data(), file.size(), &error)) << error;
+    std::vector<float> expected(2 * kFrames);
+    ASSERT_EQ(kFrames, whole.Read(expected.data(), kFrames, &error));
+
+    for (std::size_t blockFrames : {std::size_t{1}, std::size_t{7}, std::size_t{10923}}) {
+        SCOPED_TRACE(blockFrames);
+        wave::WaveReader reader;
+        ASSERT_TRUE(reader.Open(path, &error)) << error;
+        std::vector<float> read;
+        std::vector<float> block(2 * blockFrames);
+        for (std::size_t n; (n = reader.Read(block.data(), blockFrames, &error)) > 0;) {
+            ASSERT_LE(n, blockFrames);
+            read.insert(read.end(), block.begin(), block.begin() + 2 * n);
+        }
+        EXPECT_EQ("", error);
+        EXPECT_EQ(expected, read);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/wave/wave_bytes.h"
+#include "wave/wave_header.h"
+#include "wave/wave_reader.h"
+#include "wave/wave_writer.h"
+
+namespace {
+
+using namespace wave_test;
+using wave::SampleType;
+using wave::WaveFormat;
+
+const WaveFormat kStereo16 = {SampleType::Pcm, 2, 44100, 16, 16, 0};
+const Bytes kOldContent = {'o', 'l', 'd'};
+
+// Checks that the file appears only at Commit: until then only a temporary file exists beside
+// it, and a writer destroyed without Commit leaves neither the file nor the temporary behind.
+TEST(WaveWriterAtomic, NothingAtThePathBeforeCommit) {
+    ScratchFolder folder;
+    const std::string path = folder.File("out.wav");
+    const std::vector<float> samples(2 * 100, 0.5f);
+    std::string error;
+    {
+        wave::WaveWriter writer;
+        ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+        ASSERT_TRUE(writer.Write(samples.data(), 100, &error)) << error;
+        const std::vector<std::string> names = folder.Names();
+        ASSERT_EQ(1u, names.size());
+        EXPECT_EQ(0u, names[0].rfind("out.wav.", 0)) << names[0];
+        EXPECT_NE(std::string::npos, names[0].find(".tmp")) << names[0];
+    }
+    EXPECT_TRUE(folder.Names().empty());
+
+    wave::WaveWriter writer;
+    ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+    ASSERT_TRUE(writer.Write(samples.data(), 100, &error)) << error;
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_EQ(std::vector<std::string>{"out.wav"}, folder.Names());
+    EXPECT_FALSE(writer.Commit(&error));
+    EXPECT_EQ("no output file is open", error);
+}
+
+// Checks that Commit replaces an existing file, and that an abandoned writer leaves an existing
+// file as it was.
+TEST(WaveWriterAtomic, ReplacesOnlyAtCommit) {
+    ScratchFolder folder;
+    const std::string path = folder.File("out.wav");
+    WriteFileBytes(path, kOldContent);
+    const float frame[2] = {0.25f, -0.25f};
+    std::string error;
+    {
+        wave::WaveWriter writer;
+        ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+        ASSERT_TRUE(writer.Write(frame, 1, &error)) << error;
+    }
+    EXPECT_EQ(kOldContent, ReadFileBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"out.wav"}, folder.Names());
+
+    wave::WaveWriter writer;
+    ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+    ASSERT_TRUE(writer.Write(frame, 1, &error)) << error;
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_EQ(std::vector<std::string>{"out.wav"}, folder.Names());
+    wave::WaveReader reader;
+    ASSERT_TRUE(reader.Open(path, &error)) << error;
+    EXPECT_EQ(1u, reader.frameCount());
+}
+
+// Checks that a second Open abandons the first file, removing its temporary.
+TEST(WaveWriterAtomic, ReopenAbandonsTheFirstFile) {
+    ScratchFolder folder;
+    std::string error;
+    wave::WaveWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("first.wav"), kStereo16, &error)) << error;
+    ASSERT_TRUE(writer.Open(folder.File("second.wav"), kStereo16, &error)) << error;
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_EQ(std::vector<std::string>{"second.wav"}, folder.Names());
+}
+
+// Checks that output paths that cannot be written are refused at Open and leave nothing behind.
+TEST(WaveWriterAtomic, UnwritablePathsAreRefusedAtOpen) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "taken");
+    std::string error;
+    wave::WaveWriter writer;
+    EXPECT_FALSE(writer.Open(folder.File("missing/out.wav"), kStereo16, &error));
+    EXPECT_EQ(0u, error.find("cannot create a temporary file beside ")) << error;
+    EXPECT_FALSE(writer.Open(folder.File("taken"), kStereo16, &error));
+    EXPECT_EQ(folder.File("taken") + " is a directory", error);
+    EXPECT_FALSE(writer.Open("", kStereo16, &error));
+    EXPECT_EQ("no output path given", error);
+    EXPECT_EQ(std::vector<std::string>{"taken"}, folder.Names());
+    const float frame[2] = {};
+    EXPECT_FALSE(writer.Write(frame, 1, &error));
+    EXPECT_EQ("no output file is open", error);
+}
+
+// Checks that formats the writer cannot store are refused with the field and its value.
+TEST(WaveWriterFormats, RefusesWhatItCannotStore) {
+    struct Refused {
+        WaveFormat format;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {{SampleType::Pcm, 0, 44100, 16, 16, 0}, "channel count 0"},
+        {{SampleType::Pcm, 2, 0, 16, 16, 0}, "sample rate 0"},
+        {{SampleType::Pcm, 2, 44100, 8, 8, 0}, "unsupported bits per sample: 8"},
+        {{SampleType::Float, 2, 44100, 64, 64, 0}, "unsupported bits per sample for float: 64"},
+        {{SampleType::Pcm, 2, 44100, 16, 20, 0}, "valid bits 20 exceed container bits 16"},
+        {{SampleType::Float, 20000, 48000, 32, 32, 0},
+         "block align 80000 of 20000 channels exceeds 65535 bytes"},
+        {{SampleType::Float, 16000, 0x10000000, 32, 32, 0},
+         "byte rate 17179869184000 exceeds 32 bits"},
+    };
+    ScratchFolder folder;
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.error);
+        std::string error;
+        wave::WaveWriter writer;
+        EXPECT_FALSE(writer.Open(folder.File("out.wav"), r.format, &error));
+        EXPECT_EQ(r.error, error);
+    }
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+// Checks the RIFF size rule at the 4 GiB boundary: the size counts the header after its first 8
+// bytes, the samples and the pad byte of an odd data size.
+TEST(WaveWriterLimit, RiffSizeAtTheBoundary) {
+    EXPECT_EQ(0xFFFFFFFFu, wave::kRiffSizeLimit);
+    EXPECT_EQ(36u, wave::RiffSize(44, 0));
+    EXPECT_EQ(36u + 4u, wave::RiffSize(44, 3));
+    // With a 44-byte header the largest data chunk is even; one byte more needs a pad byte too.
+    const std::uint64_t largest = wave::kRiffSizeLimit - 36 - 1;
+    EXPECT_EQ(wave::kRiffSizeLimit - 1, wave::RiffSize(44, largest));
+    EXPECT_EQ(wave::kRiffSizeLimit + 1, wave::RiffSize(44, largest + 1));
+    // With a 45-byte header (never written, but the rule holds) an even size reaches the limit.
+    EXPECT_EQ(wave::kRiffSizeLimit, wave::RiffSize(45, largest - 1));
+}
+
+// Checks that a write that would pass the RIFF limit is refused whole, removes the temporary file
+// at once so Commit fails, and leaves an existing file as it was.
+TEST(WaveWriterLimit, RefusesToGrowPastTheLimit) {
+    ScratchFolder folder;
+    const std::string path = folder.File("out.wav");
+    WriteFileBytes(path, kOldContent);
+    // 36 bytes of header after the first 8, then 4 bytes a frame: 10 frames reach 76 exactly.
+    const std::vector<float> samples(2 * 11, 0.1f);
+    std::string error;
+    {
+        wave::WaveWriter writer(76);
+        ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+        ASSERT_TRUE(writer.Write(samples.data(), 10, &error)) << error;
+        ASSERT_TRUE(writer.Commit(&error)) << error;
+        EXPECT_EQ(84u, ReadFileBytes(path).size());
+    }
+    {
+        wave::WaveWriter writer(76);
+        ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+        ASSERT_TRUE(writer.Write(samples.data(), 9, &error)) << error;
+        EXPECT_FALSE(writer.Write(samples.data(), 2, &error));
+        EXPECT_EQ("output exceeds the 4 GiB RIFF limit", error);
+        EXPECT_EQ(std::vector<std::string>{"out.wav"}, folder.Names());
+        EXPECT_FALSE(writer.Write(samples.data(), 1, &error));
+        EXPECT_EQ("an earlier write to " + path + " failed", error);
+        EXPECT_FALSE(writer.Commit(&error));
+        EXPECT_EQ("an earlier write to " + path + " failed; nothing was written", error);
+    }
+    EXPECT_EQ(84u, ReadFileBytes(path).size());
+
+    // A frame count whose byte count would wrap 64 bits is refused as well, without reading.
+    wave::WaveWriter writer;
+    ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+    EXPECT_FALSE(writer.Write(samples.data(), SIZE_MAX, &error));
+    EXPECT_EQ("output exceeds the 4 GiB RIFF limit", error);
+}
+
+// Checks that a null sample buffer is refused, that the failure removes the file so it cannot be
+// committed, and that the writer can be opened again.
+TEST(WaveWriterFormats, NullBufferFailsTheFile) {
+    ScratchFolder folder;
+    std::string error;
+    wave::WaveWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("out.wav"), kStereo16, &error)) << error;
+    EXPECT_TRUE(writer.Write(nullptr, 0, &error));
+    EXPECT_FALSE(writer.Write(nullptr, 1, &error));
+    EXPECT_EQ("no sample buffer given", error);
+    EXPECT_TRUE(folder.Names().empty());
+    EXPECT_FALSE(writer.Commit(&error));
+    EXPECT_TRUE(folder.Names().empty());
+
+    // A new Open starts afresh after the failure.
+    ASSERT_TRUE(writer.Open(folder.File("out.wav"), kStereo16, &error)) << error;
+    EXPECT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_EQ(std::vector<std::string>{"out.wav"}, folder.Names());
+}
+
+}  // namespace

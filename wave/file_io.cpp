@@ -1,0 +1,66 @@
+#include "wave/file_io.h"
+
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+namespace wave {
+
+bool ToFilePath(const std::string& text, std::filesystem::path* path) {
+    // The conversion reports bad encodings by throwing; callers here report errors as text.
+    try {
+        *path = std::filesystem::path(text);
+        return true;
+    } catch (const std::exception&) {
+        path->clear();
+        return false;
+    }
+}
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    // Windows paths are wide; the narrow std::fopen would convert differently from
+    // std::filesystem and could open another file than the one later renamed.
+    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool SeekFile(std::FILE* file, std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        return false;
+    }
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+bool FileLength(std::FILE* file, std::uint64_t* length) {
+    *length = 0;
+#ifdef _WIN32
+    if (_fseeki64(file, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const long long end = _ftelli64(file);
+#else
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const off_t end = ftello(file);
+#endif
+    if (end < 0) {
+        return false;
+    }
+    *length = static_cast<std::uint64_t>(end);
+    return true;
+}
+
+std::string LastErrorText() {
+    return std::generic_category().message(errno);
+}
+
+}  // namespace wave

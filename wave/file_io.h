@@ -1,0 +1,30 @@
+// The few file operations the reader and writer need beyond std::FILE: opening by the same path
+// conversion std::filesystem uses, and positions beyond 2 GiB, which std::fseek cannot reach on
+// Windows where long is 32 bits.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace wave {
+
+// The path as std::filesystem sees it. Opening, renaming and removing all go through this one
+// conversion, so they always name the same file. Returns false when the text cannot be
+// converted (on Windows, bytes that are no character of the narrow encoding).
+bool ToFilePath(const std::string& text, std::filesystem::path* path);
+
+// std::fopen with a binary mode ("rb" or "wb"); null on failure, errno set.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
+// Moves to an absolute byte offset. Returns false on failure.
+bool SeekFile(std::FILE* file, std::uint64_t offset);
+
+// The file's length in bytes; the position is left at the end. Returns false on failure.
+bool FileLength(std::FILE* file, std::uint64_t* length);
+
+// The text of the last C library error, for messages.
+std::string LastErrorText();
+
+}  // namespace wave

@@ -1,0 +1,89 @@
+#include "wave/test_signal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "wave/wave_format.h"
+#include "wave/wave_header.h"
+#include "wave/wave_writer.h"
+
+namespace wave {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kBaseFrequency = 220.0;
+constexpr double kToneAmplitude = 0.25;
+constexpr float kClickAmplitude = 0.5f;
+constexpr std::size_t kFramesPerBlock = 4096;
+
+// The tone of `channel` at frame `frame`. The frequency is a whole number of hertz, so the tone
+// repeats every second and its phase is taken from the frame's place within the second: it stays
+// exact however long the file.
+float ToneSample(std::uint16_t channel, std::uint64_t frame, std::uint32_t sampleRate) {
+    const std::uint64_t cycles = static_cast<std::uint64_t>(kBaseFrequency) * (channel + 1u);
+    const std::uint64_t step = (cycles * (frame % sampleRate)) % sampleRate;
+    const double phase = kTwoPi * static_cast<double>(step) / static_cast<double>(sampleRate);
+    return static_cast<float>(kToneAmplitude * std::sin(phase));
+}
+
+void FillBlock(std::uint64_t firstFrame, std::size_t frames, std::uint16_t channels,
+               std::uint32_t sampleRate, float* out) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::uint64_t frame = firstFrame + i;
+        const float click = frame % sampleRate == 0 ? kClickAmplitude : 0.0f;
+        for (std::uint16_t c = 0; c < channels; ++c) {
+            out[i * channels + c] = ToneSample(c, frame, sampleRate) + click;
+        }
+    }
+}
+
+bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t channelMask,
+                 std::uint32_t sampleRate, double seconds, std::string* error) {
+    if (!std::isfinite(seconds) || seconds < 0.0) {
+        *error =
+            "duration must be a non-negative number of seconds, not " + std::to_string(seconds);
+        return false;
+    }
+    const WaveFormat format{SampleType::Float, channels, sampleRate, 32, 32, channelMask};
+    WaveWriter writer;
+    if (!writer.Open(path, format, error)) {
+        return false;
+    }
+    // Refused before any sample is written, rather than after almost 4 GiB; the writer removes
+    // its temporary file.
+    const double frameCount = std::round(seconds * sampleRate);
+    const std::uint64_t headerBytes = BuildWaveHeader(format, 0, 0).size;
+    if (frameCount > static_cast<double>(kRiffSizeLimit) ||
+        RiffSize(headerBytes, static_cast<std::uint64_t>(frameCount) * BlockAlign(format)) >
+            kRiffSizeLimit) {
+        *error = "output exceeds the 4 GiB RIFF limit";
+        return false;
+    }
+    const auto frames = static_cast<std::uint64_t>(frameCount);
+    std::vector<float> block(kFramesPerBlock * channels);
+    for (std::uint64_t first = 0; first < frames; first += kFramesPerBlock) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kFramesPerBlock, frames - first));
+        FillBlock(first, count, channels, sampleRate, block.data());
+        if (!writer.Write(block.data(), count, error)) {
+            return false;
+        }
+    }
+    return writer.Commit(error);
+}
+
+}  // namespace
+
+bool WriteTestSignal(const std::string& path, std::uint16_t channels, std::uint32_t channelMask,
+                     std::uint32_t sampleRate, double seconds, std::string* error) {
+    std::string text;
+    const bool written = WriteSignal(path, channels, channelMask, sampleRate, seconds, &text);
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+    return written;
+}
+
+}  // namespace wave
