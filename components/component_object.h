@@ -1,0 +1,73 @@
+// COM scaffolding shared by the six reference components. Each component is one object in one
+// allocation that implements ComponentProcessor and its own control interface, with an
+// interlocked reference count. A live object holds one module lock.
+#pragma once
+
+#include <atomic>
+#include <new>
+
+#include "components/module_lock.h"
+#include "lfx/effect_component.h"
+
+namespace refcomp {
+
+template <class Control>
+class ComponentObject : public ComponentProcessor, public Control {
+public:
+    ComponentObject(const ComponentObject&) = delete;
+    ComponentObject& operator=(const ComponentObject&) = delete;
+
+    // IUnknown and ComponentProcessor share one pointer, so both give the object's identity.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ComponentProcessor)) {
+            *ppv = static_cast<ComponentProcessor*>(this);
+        } else if (IsEqualIID(riid, controlId_)) {
+            *ppv = static_cast<Control*>(this);
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return refCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // All state is sized and set up at construction and by SetFormats, so there is nothing
+    // left to start.
+    HRESULT STDMETHODCALLTYPE Init() override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE Reserved(void*) override { return E_NOTIMPL; }
+
+protected:
+    explicit ComponentObject(const IID& controlId) : controlId_(controlId) { LockModule(); }
+    virtual ~ComponentObject() { UnlockModule(); }
+
+private:
+    const IID& controlId_;
+    std::atomic<ULONG> refCount_{1};
+};
+
+// Creates a component of type T and hands out its interface riid. The creation reference is
+// dropped afterwards, so the caller holds the only one, and a refused riid destroys the object.
+template <class T>
+HRESULT CreateComponentObject(REFIID riid, void** ppv) {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    T* object = new (std::nothrow) T();
+    if (object == nullptr) return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+}  // namespace refcomp

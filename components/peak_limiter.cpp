@@ -1,0 +1,143 @@
+// Component 6: look-ahead peak limiter, the last stage before the output. It keeps every sample
+// at or below the ceiling of -1 dBFS, leaving headroom for the converter's reconstruction
+// filter. The audio is delayed by a look-ahead of 5 ms (the reported latency), so the gain can
+// start falling before a peak arrives:
+//
+// 1. For each frame the gain the loudest present channel needs, g = ceiling / peak (1 when the
+//    peak is within the ceiling); all channels share one gain, so the image does not move.
+// 2. The minimum of g over the look-ahead window and the current frame: the lowest gain that
+//    any frame the output will reach within the window needs.
+// 3. Release: the envelope follows a fall at once and recovers with a 100 ms time constant.
+// 4. Attack: the moving average of the envelope over the same window turns each fall into a
+//    straight ramp across the look-ahead. Every value averaged is at most the gain a delayed
+//    frame needs when it leaves the window, so the average is too.
+// A final clamp only catches the rounding of the running sum and replaces a NaN with silence.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <atomic>
+
+#include "components/block_channels.h"
+#include "components/component_factories.h"
+#include "components/component_object.h"
+#include "components/frame_delay.h"
+#include "components/sliding_minimum.h"
+#include "components/stream_rate.h"
+
+namespace refcomp {
+
+namespace {
+
+constexpr float kCeiling = 0.89125094f;  // -1 dBFS
+constexpr double kLookAheadSeconds = 0.005;
+constexpr double kReleaseSeconds = 0.100;
+// A window of look-ahead + 1 frames: 1921 at the highest rate.
+constexpr std::uint32_t kWindowCapacity = 2048;
+
+class PeakLimiter final : public ComponentObject<ComponentControl6> {
+public:
+    PeakLimiter() : ComponentObject(IID_ComponentControl6) { Configure(kDefaultStreamRate); }
+
+    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
+                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
+        double rate = 0.0;
+        const HRESULT hr = StreamRate(input, output, &rate);
+        if (FAILED(hr)) return hr;
+        Configure(rate);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
+        if (frames == nullptr) return E_POINTER;
+        *frames = latency_.load(std::memory_order_relaxed);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
+        const HRESULT hr = CheckBlock(input, output);
+        if (FAILED(hr)) return hr;
+        float* present[kSpeakerPositionCount];
+        std::uint32_t presentPositions[kSpeakerPositionCount];
+        std::uint32_t count = 0;
+        for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
+            float* samples = PresentChannel(*input, p);
+            if (samples == nullptr) {
+                // A channel that comes back later starts from silence, aligned with the rest.
+                delays_[p].Clear();
+                continue;
+            }
+            present[count] = samples;
+            presentPositions[count] = p;
+            ++count;
+        }
+        for (std::uint32_t i = 0; i < input->frameCount; ++i) {
+            const float gain = NextGain(Peak(present, count, i));
+            for (std::uint32_t c = 0; c < count; ++c)
+                present[c][i] = Limit(delays_[presentPositions[c]].Run(present[c][i]) * gain);
+        }
+        return S_OK;
+    }
+
+private:
+    void Configure(double rate) {
+        const auto lookAhead = static_cast<std::uint32_t>(std::lround(kLookAheadSeconds * rate));
+        window_ = std::min(lookAhead + 1, kWindowCapacity);
+        latency_.store(window_ - 1, std::memory_order_relaxed);
+        for (auto& d : delays_) d.SetDelay(window_ - 1);
+        minimum_.Reset(window_);
+        std::fill(average_, average_ + kWindowCapacity, 1.0);
+        averageSum_ = window_;
+        averageIndex_ = 0;
+        envelope_ = 1.0;
+        release_ = 1.0 - std::exp(-1.0 / (kReleaseSeconds * rate));
+    }
+
+    static float Peak(float* const* present, std::uint32_t count, std::uint32_t i) {
+        float peak = 0.0f;
+        for (std::uint32_t c = 0; c < count; ++c) peak = std::max(peak, std::fabs(present[c][i]));
+        return peak;
+    }
+
+    // Steps 1 to 4 for one frame; returns the gain for the frame leaving the delay.
+    float NextGain(float peak) {
+        const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
+        const float lowest = minimum_.Push(needed);
+        const double target = lowest;
+        envelope_ = target < envelope_ ? target : envelope_ + release_ * (target - envelope_);
+        averageSum_ += envelope_ - average_[averageIndex_];
+        average_[averageIndex_] = envelope_;
+        if (++averageIndex_ == window_) {
+            averageIndex_ = 0;
+            // Recomputing the sum once per window keeps rounding from building up over hours.
+            averageSum_ = 0.0;
+            for (std::uint32_t k = 0; k < window_; ++k) averageSum_ += average_[k];
+        }
+        return static_cast<float>(averageSum_ / window_);
+    }
+
+    static float Limit(float sample) {
+        if (std::fabs(sample) <= kCeiling) return sample;
+        if (std::isnan(sample)) return 0.0f;
+        return std::copysign(kCeiling, sample);
+    }
+
+    std::uint32_t window_ = 1;
+    std::atomic<std::uint32_t> latency_{0};
+    FrameDelay<kWindowCapacity> delays_[kSpeakerPositionCount];
+    SlidingMinimum<kWindowCapacity> minimum_;
+    // The envelope and its average are kept in double: in float, the last steps of a release
+    // towards unity would round away and leave the gain just short of 1.
+    double average_[kWindowCapacity];
+    double averageSum_ = 0.0;
+    std::uint32_t averageIndex_ = 0;
+    double envelope_ = 1.0;
+    double release_ = 0.0;
+};
+
+}  // namespace
+
+HRESULT CreatePeakLimiter(REFIID riid, void** ppv) {
+    return CreateComponentObject<PeakLimiter>(riid, ppv);
+}
+
+}  // namespace refcomp

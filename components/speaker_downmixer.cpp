@@ -1,0 +1,120 @@
+// Component 5: 5.1-to-stereo downmixer for speakers, with mid/side widening. After the fold-down
+// the side signal S = (L - R) / 2 is raised by the widening amount above 300 Hz:
+//
+//   e = (w - 1) HP(S),   out L = L + e,   out R = R - e,   w = 1 + amount / 100
+//
+// which is the mid/side form L = M + w S, R = M - w S with the low end left alone: widened bass
+// sounds phasey and costs headroom, while the image width comes from the upper range. The mid
+// signal is never touched, so mono content passes exactly as the plain downmix.
+//
+// Parameters (every value is accepted; out-of-range values are clamped):
+// - SetParam4: widening amount in percent, 0 (none) to 100 (side doubled). Before the first call
+//   it is 50.
+// - SetParam5: low-frequency channel mixed into both sides, in percent, 0 (dropped) to 100.
+// - SetComponent1Active: see StereoDownmix; it changes the fold-down of upmixed blocks.
+// The latency is 0.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "components/biquad.h"
+#include "components/block_channels.h"
+#include "components/component_factories.h"
+#include "components/component_object.h"
+#include "components/stereo_downmix.h"
+#include "components/stream_rate.h"
+
+namespace refcomp {
+
+namespace {
+
+constexpr std::uint32_t kMaxWideningPercent = 100;
+constexpr std::uint32_t kDefaultWideningPercent = 50;
+constexpr double kWideningCorner = 300.0;
+constexpr double kButterworthQ = 0.70710678;
+
+class SpeakerDownmixer final : public ComponentObject<ComponentControl5> {
+public:
+    SpeakerDownmixer() : ComponentObject(IID_ComponentControl5) {
+        highPass_ = HighPass(kDefaultStreamRate, kWideningCorner, kButterworthQ);
+        ApplyParameters();
+    }
+
+    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
+                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
+        double rate = 0.0;
+        const HRESULT hr = StreamRate(input, output, &rate);
+        if (FAILED(hr)) return hr;
+        highPass_ = HighPass(rate, kWideningCorner, kButterworthQ);
+        sideState_ = {};
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
+        if (frames == nullptr) return E_POINTER;
+        *frames = 0;
+        return S_OK;
+    }
+
+    // The setters only store; the next Process takes the values over on its own thread.
+    HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override {
+        return Store(wideningPercent_, std::min(value, kMaxWideningPercent));
+    }
+    HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32 active) override {
+        return Store(component1Active_, active != 0 ? 1u : 0u);
+    }
+    HRESULT STDMETHODCALLTYPE SetParam5(UINT32 value) override {
+        return Store(lfePercent_, std::min(value, kMaxLfePercent));
+    }
+
+    HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
+        const HRESULT hr = CheckBlock(input, output);
+        if (FAILED(hr)) return hr;
+        if (input->channels[kFrontLeft] == nullptr || input->channels[kFrontRight] == nullptr)
+            return E_INVALIDARG;
+        if (changed_.exchange(0, std::memory_order_acquire) != 0) ApplyParameters();
+        downmix_.Run(input);
+        Widen(input->channels[kFrontLeft], input->channels[kFrontRight], input->frameCount);
+        return S_OK;
+    }
+
+private:
+    HRESULT Store(std::atomic<std::uint32_t>& target, std::uint32_t value) {
+        target.store(value, std::memory_order_relaxed);
+        changed_.store(1, std::memory_order_release);
+        return S_OK;
+    }
+
+    void ApplyParameters() {
+        extraSide_ = static_cast<float>(wideningPercent_.load(std::memory_order_relaxed)) / 100.0f;
+        downmix_.SetLfePercent(lfePercent_.load(std::memory_order_relaxed));
+        downmix_.SetComponent1Active(component1Active_.load(std::memory_order_relaxed));
+    }
+
+    void Widen(float* left, float* right, std::uint32_t frames) {
+        if (extraSide_ == 0.0f) return;  // amount 0: the plain downmix, bit for bit
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float side = 0.5f * (left[i] - right[i]);
+            const float extra = extraSide_ * RunBiquad(highPass_, sideState_, side);
+            left[i] = left[i] + extra;
+            right[i] = right[i] - extra;
+        }
+    }
+
+    StereoDownmix downmix_;
+    BiquadCoefficients highPass_;
+    BiquadState sideState_;
+    float extraSide_ = 0.0f;  // w - 1
+    std::atomic<std::uint32_t> wideningPercent_{kDefaultWideningPercent};
+    std::atomic<std::uint32_t> lfePercent_{0};
+    std::atomic<std::uint32_t> component1Active_{1};
+    std::atomic<std::uint32_t> changed_{0};
+};
+
+}  // namespace
+
+HRESULT CreateSpeakerDownmixer(REFIID riid, void** ppv) {
+    return CreateComponentObject<SpeakerDownmixer>(riid, ppv);
+}
+
+}  // namespace refcomp
