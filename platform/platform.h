@@ -29,6 +29,9 @@
 #include "portable/mmdevice.h"
 #include "portable/mmreg.h"
 #include "portable/registry.h"
+#include "portable/module.h"
+#include "portable/locale.h"
+#include "portable/typelib.h"
 #endif
 
 #define ZAVO_PLATFORM_INTERNAL

@@ -1,0 +1,426 @@
+#include "server/registry_script.h"
+
+#include <new>
+#include <utility>
+
+namespace {
+
+const HRESULT kMalformed = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+// Deep enough for any real registration, shallow enough that the recursive parser and runner
+// cannot exhaust the stack on a hostile script.
+constexpr int kMaxDepth = 64;
+// Registry key names are at most 255 characters.
+constexpr DWORD kMaxKeyName = 256;
+constexpr REGSAM kKeyAccess = KEY_READ | KEY_WRITE;
+
+enum class KeyFlag { None, NoRemove, ForceRemove, Delete };
+
+struct ScriptNode {
+    bool isValue = false;  // a named value of the enclosing key, rather than a key
+    KeyFlag flag = KeyFlag::None;
+    WString name;
+    bool hasData = false;  // a key's default value; always set for a named value
+    WString data;
+    std::vector<ScriptNode> children;
+};
+
+struct ScriptRoot {
+    HKEY key;
+    std::vector<ScriptNode> children;
+};
+
+WCHAR Fold(WCHAR c) {
+    return (c >= WIDE('A') && c <= WIDE('Z')) ? static_cast<WCHAR>(c - WIDE('A') + WIDE('a')) : c;
+}
+
+bool SameText(const WString& a, const WString& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+bool SameText(const WString& a, const char* ascii) {
+    std::size_t i = 0;
+    for (; ascii[i] != 0; ++i)
+        if (i >= a.size() || Fold(a[i]) != Fold(static_cast<WCHAR>(ascii[i]))) return false;
+    return i == a.size();
+}
+
+// ---- Variable replacement ----
+
+void AppendQuoted(WString* out, const WString& value) {
+    for (WCHAR c : value) {
+        out->push_back(c);
+        if (c == WIDE('\'')) out->push_back(c);
+    }
+}
+
+HRESULT ExpandVariables(const WString& script, const std::vector<ScriptVariable>& variables,
+                        WString* out) {
+    out->clear();
+    out->reserve(script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (script[i] != WIDE('%')) {
+            out->push_back(script[i]);
+            continue;
+        }
+        const std::size_t end = script.find(WIDE('%'), i + 1);
+        if (end == WString::npos) return kMalformed;
+        const WString name = script.substr(i + 1, end - i - 1);
+        i = end;
+        if (name.empty()) {
+            out->push_back(WIDE('%'));
+            continue;
+        }
+        const ScriptVariable* found = nullptr;
+        for (const ScriptVariable& variable : variables)
+            if (SameText(variable.name, name)) found = &variable;
+        if (found == nullptr) return kMalformed;
+        AppendQuoted(out, found->value);
+    }
+    return S_OK;
+}
+
+// ---- Tokens ----
+
+struct Token {
+    enum Kind { End, Word, Quoted } kind = End;
+    WString text;
+};
+
+bool IsSpace(WCHAR c) {
+    return c == WIDE(' ') || c == WIDE('\t') || c == WIDE('\r') || c == WIDE('\n') || c == 0;
+}
+
+bool IsWord(const Token& token, const char* text) {
+    return token.kind == Token::Word && SameText(token.text, text);
+}
+
+class Tokenizer {
+public:
+    explicit Tokenizer(const WString& text) : text_(text) {}
+
+    HRESULT Next(Token* token) {
+        if (hasPeeked_) {
+            hasPeeked_ = false;
+            *token = std::move(peeked_);
+            return S_OK;
+        }
+        return Read(token);
+    }
+
+    HRESULT Peek(const Token** token) {
+        if (!hasPeeked_) {
+            const HRESULT hr = Read(&peeked_);
+            if (FAILED(hr)) return hr;
+            hasPeeked_ = true;
+        }
+        *token = &peeked_;
+        return S_OK;
+    }
+
+private:
+    HRESULT Read(Token* token) {
+        token->text.clear();
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+        if (pos_ == text_.size()) {
+            token->kind = Token::End;
+            return S_OK;
+        }
+        return text_[pos_] == WIDE('\'') ? ReadQuoted(token) : ReadWord(token);
+    }
+
+    HRESULT ReadQuoted(Token* token) {
+        token->kind = Token::Quoted;
+        for (++pos_; pos_ < text_.size(); ++pos_) {
+            if (text_[pos_] != WIDE('\'')) {
+                token->text.push_back(text_[pos_]);
+            } else if (pos_ + 1 < text_.size() && text_[pos_ + 1] == WIDE('\'')) {
+                token->text.push_back(WIDE('\''));
+                ++pos_;
+            } else {
+                ++pos_;
+                return S_OK;
+            }
+        }
+        return kMalformed;
+    }
+
+    // A bare word runs to the next white space; a quote inside one is an error, since it could
+    // only be a string glued to a name.
+    HRESULT ReadWord(Token* token) {
+        token->kind = Token::Word;
+        for (; pos_ < text_.size() && !IsSpace(text_[pos_]); ++pos_) {
+            if (text_[pos_] == WIDE('\'')) return kMalformed;
+            token->text.push_back(text_[pos_]);
+        }
+        return S_OK;
+    }
+
+    const WString& text_;
+    std::size_t pos_ = 0;
+    Token peeked_;
+    bool hasPeeked_ = false;
+};
+
+// ---- Parsing ----
+
+class Parser {
+public:
+    explicit Parser(const WString& text) : tokens_(text) {}
+
+    HRESULT ParseScript(std::vector<ScriptRoot>* roots) {
+        for (;;) {
+            Token token;
+            HRESULT hr = tokens_.Next(&token);
+            if (FAILED(hr) || token.kind == Token::End) return hr;
+            ScriptRoot root{RootKey(token), {}};
+            if (root.key == nullptr) return kMalformed;
+            hr = Expect("{");
+            if (SUCCEEDED(hr)) hr = ParseEntries(&root.children, 1);
+            if (FAILED(hr)) return hr;
+            roots->push_back(std::move(root));
+        }
+    }
+
+private:
+    static HKEY RootKey(const Token& token) {
+        if (IsWord(token, "HKCR") || IsWord(token, "HKEY_CLASSES_ROOT")) return HKEY_CLASSES_ROOT;
+        if (IsWord(token, "HKCU") || IsWord(token, "HKEY_CURRENT_USER")) return HKEY_CURRENT_USER;
+        if (IsWord(token, "HKLM") || IsWord(token, "HKEY_LOCAL_MACHINE")) return HKEY_LOCAL_MACHINE;
+        return nullptr;
+    }
+
+    static bool IsStructural(const Token& token) {
+        return IsWord(token, "{") || IsWord(token, "}") || IsWord(token, "=");
+    }
+
+    HRESULT Expect(const char* word) {
+        Token token;
+        const HRESULT hr = tokens_.Next(&token);
+        if (FAILED(hr)) return hr;
+        return IsWord(token, word) ? S_OK : kMalformed;
+    }
+
+    // The next token if it is `word`; S_FALSE (and nothing consumed) otherwise.
+    HRESULT Accept(const char* word) {
+        const Token* next = nullptr;
+        const HRESULT hr = tokens_.Peek(&next);
+        if (FAILED(hr)) return hr;
+        if (!IsWord(*next, word)) return S_FALSE;
+        Token consumed;
+        return tokens_.Next(&consumed);
+    }
+
+    // An empty key name would address the enclosing key itself, and a backslash would make one
+    // script key stand for several registry keys: both are refused.
+    static HRESULT TakeName(Token&& token, bool isKey, WString* name) {
+        if (token.kind == Token::End || (token.kind == Token::Word && IsStructural(token)))
+            return kMalformed;
+        if (token.text.empty()) return kMalformed;
+        if (isKey && token.text.find(WIDE('\\')) != WString::npos) return kMalformed;
+        *name = std::move(token.text);
+        return S_OK;
+    }
+
+    // "s 'text'" after an equals sign: the only value type the module's scripts use.
+    HRESULT ParseString(WString* data) {
+        Token type;
+        HRESULT hr = tokens_.Next(&type);
+        if (FAILED(hr)) return hr;
+        if (!IsWord(type, "s")) return kMalformed;
+        Token text;
+        hr = tokens_.Next(&text);
+        if (FAILED(hr)) return hr;
+        if (text.kind != Token::Quoted) return kMalformed;
+        *data = std::move(text.text);
+        return S_OK;
+    }
+
+    HRESULT ParseNamedValue(ScriptNode* node) {
+        node->isValue = true;
+        node->hasData = true;
+        Token name;
+        HRESULT hr = tokens_.Next(&name);
+        if (SUCCEEDED(hr)) hr = TakeName(std::move(name), false, &node->name);
+        if (SUCCEEDED(hr)) hr = Expect("=");
+        if (SUCCEEDED(hr)) hr = ParseString(&node->data);
+        return hr;
+    }
+
+    HRESULT ParseKey(Token&& first, ScriptNode* node, int depth) {
+        Token name = std::move(first);
+        HRESULT hr = S_OK;
+        if (name.kind == Token::Word) {
+            if (SameText(name.text, "NoRemove")) node->flag = KeyFlag::NoRemove;
+            if (SameText(name.text, "ForceRemove")) node->flag = KeyFlag::ForceRemove;
+            if (SameText(name.text, "Delete")) node->flag = KeyFlag::Delete;
+            if (node->flag != KeyFlag::None) hr = tokens_.Next(&name);
+        }
+        if (SUCCEEDED(hr)) hr = TakeName(std::move(name), true, &node->name);
+        if (SUCCEEDED(hr)) hr = Accept("=");
+        if (hr == S_OK) {
+            node->hasData = true;
+            hr = ParseString(&node->data);
+        }
+        if (SUCCEEDED(hr)) hr = Accept("{");
+        if (hr == S_OK) {
+            if (depth >= kMaxDepth) return kMalformed;
+            hr = ParseEntries(&node->children, depth + 1);
+        }
+        return FAILED(hr) ? hr : S_OK;
+    }
+
+    // The entries of one block, up to and including its closing brace.
+    HRESULT ParseEntries(std::vector<ScriptNode>* entries, int depth) {
+        for (;;) {
+            Token token;
+            HRESULT hr = tokens_.Next(&token);
+            if (FAILED(hr)) return hr;
+            if (token.kind == Token::End) return kMalformed;
+            if (IsWord(token, "}")) return S_OK;
+            ScriptNode node;
+            hr = IsWord(token, "val") ? ParseNamedValue(&node)
+                                      : ParseKey(std::move(token), &node, depth);
+            if (FAILED(hr)) return hr;
+            entries->push_back(std::move(node));
+        }
+    }
+
+    Tokenizer tokens_;
+};
+
+// ---- Running ----
+// Nothing below allocates: a failed run leaves no handle open.
+
+HRESULT FromStatus(LSTATUS status) {
+    return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+HRESULT SetString(HKEY key, const WCHAR* name, const WString& data) {
+    const DWORD size = static_cast<DWORD>((data.size() + 1) * sizeof(WCHAR));
+    return FromStatus(
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), size));
+}
+
+// Deletes the key `name` below `parent` with its whole subtree; a missing key is no error.
+HRESULT DeleteTree(HKEY parent, const WCHAR* name) {
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(parent, name, 0, kKeyAccess, &key);
+    if (status == ERROR_FILE_NOT_FOUND) return S_OK;
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    HRESULT hr = S_OK;
+    for (;;) {
+        WCHAR child[kMaxKeyName];
+        DWORD length = kMaxKeyName;
+        status = RegEnumKeyExW(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        hr = FromStatus(status);
+        if (SUCCEEDED(hr)) hr = DeleteTree(key, child);
+        if (FAILED(hr)) break;
+    }
+    RegCloseKey(key);
+    if (FAILED(hr)) return hr;
+    status = RegDeleteKeyW(parent, name);
+    return status == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(status);
+}
+
+HRESULT RegisterEntries(HKEY parent, const std::vector<ScriptNode>& entries);
+
+HRESULT RegisterKey(HKEY parent, const ScriptNode& node) {
+    if (node.flag == KeyFlag::Delete) return DeleteTree(parent, node.name.c_str());
+    if (node.flag == KeyFlag::ForceRemove) {
+        const HRESULT hr = DeleteTree(parent, node.name.c_str());
+        if (FAILED(hr)) return hr;
+    }
+    HKEY key = nullptr;
+    const LSTATUS status =
+        RegCreateKeyExW(parent, node.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess,
+                        nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    HRESULT hr = node.hasData ? SetString(key, nullptr, node.data) : S_OK;
+    if (SUCCEEDED(hr)) hr = RegisterEntries(key, node.children);
+    RegCloseKey(key);
+    return hr;
+}
+
+HRESULT RegisterEntries(HKEY parent, const std::vector<ScriptNode>& entries) {
+    for (const ScriptNode& node : entries) {
+        const HRESULT hr = node.isValue ? SetString(parent, node.name.c_str(), node.data)
+                                        : RegisterKey(parent, node);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT UnregisterEntries(HKEY parent, const std::vector<ScriptNode>& entries);
+
+HRESULT DeleteNamedValue(HKEY key, const ScriptNode& node) {
+    const LSTATUS status = RegDeleteValueW(key, node.name.c_str());
+    return status == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(status);
+}
+
+HRESULT UnregisterKey(HKEY parent, const ScriptNode& node) {
+    if (node.flag == KeyFlag::Delete) return S_OK;
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(parent, node.name.c_str(), 0, kKeyAccess, &key);
+    if (status == ERROR_FILE_NOT_FOUND) return S_OK;
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    HRESULT hr = UnregisterEntries(key, node.children);
+    DWORD subkeys = 0;
+    if (SUCCEEDED(hr) && node.flag != KeyFlag::NoRemove) {
+        hr = FromStatus(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr));
+    }
+    RegCloseKey(key);
+    // Subkeys left now are ones the script does not name, or NoRemove ones: they keep the key.
+    if (FAILED(hr) || node.flag == KeyFlag::NoRemove || subkeys != 0) return hr;
+    status = RegDeleteKeyW(parent, node.name.c_str());
+    return status == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(status);
+}
+
+HRESULT UnregisterEntries(HKEY parent, const std::vector<ScriptNode>& entries) {
+    for (const ScriptNode& node : entries) {
+        const HRESULT hr =
+            node.isValue ? DeleteNamedValue(parent, node) : UnregisterKey(parent, node);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT RegisterRoots(const std::vector<ScriptRoot>& roots) {
+    for (const ScriptRoot& root : roots) {
+        const HRESULT hr = RegisterEntries(root.key, root.children);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT UnregisterRoots(const std::vector<ScriptRoot>& roots) {
+    for (const ScriptRoot& root : roots) {
+        const HRESULT hr = UnregisterEntries(root.key, root.children);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT RunRegistryScript(const WString& script, const std::vector<ScriptVariable>& variables,
+                          bool doRegister) {
+    try {
+        WString text;
+        HRESULT hr = ExpandVariables(script, variables, &text);
+        std::vector<ScriptRoot> roots;
+        if (SUCCEEDED(hr)) hr = Parser(text).ParseScript(&roots);
+        if (FAILED(hr)) return hr;
+        if (!doRegister) return UnregisterRoots(roots);
+        hr = RegisterRoots(roots);
+        // Take out again what the failed run wrote; the registration failure is the result.
+        if (FAILED(hr)) UnregisterRoots(roots);
+        return hr;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}

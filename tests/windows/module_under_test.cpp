@@ -1,0 +1,78 @@
+#include "module_under_test.h"
+
+#include <vector>
+
+#include "tests/unit/server/test_registry.h"
+
+namespace module_test {
+
+const CLSID kClassId = {
+    0xCEDCD345, 0x8C2C, 0x4928, {0xB8, 0xC9, 0xAE, 0x86, 0x73, 0x72, 0xA7, 0xCF}};
+const IID kInterfaceId = {
+    0xF838149A, 0x8501, 0x4BDF, {0x82, 0x78, 0x5C, 0x51, 0xCF, 0x97, 0x3A, 0x46}};
+const GUID kLibraryId = {
+    0xD7902A3C, 0x78D7, 0x473F, {0xB6, 0x5E, 0xA2, 0x26, 0xD5, 0x40, 0x2D, 0x20}};
+const WCHAR kClassKey[] = L"CLSID\\{CEDCD345-8C2C-4928-B8C9-AE867372A7CF}";
+const WCHAR kProgId[] = L"ZAVOLFXAPO.ZAVOLFX.1";
+const WCHAR kIndependentProgId[] = L"ZAVOLFXAPO.ZAVOLFX";
+const WCHAR kApoKey[] =
+    L"AudioEngine\\AudioProcessingObjects\\{CEDCD345-8C2C-4928-B8C9-AE867372A7CF}";
+const WCHAR kTypeLibKey[] = L"TypeLib\\{D7902A3C-78D7-473F-B65E-A226D5402D20}";
+const WCHAR kInterfaceKey[] = L"Interface\\{F838149A-8501-4BDF-8278-5C51CF973A46}";
+
+std::wstring ProgramFolder() {
+    WCHAR path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+std::wstring DllPath() { return ProgramFolder() + L"\\ZAVOLFXAPO.dll"; }
+
+namespace {
+
+template <typename Function>
+void Find(HMODULE module, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+LoadedModule::LoadedModule(const std::wstring& path) {
+    module_ = LoadLibraryW(path.c_str());
+    if (module_ == nullptr) return;
+    Find(module_, "DllGetClassObject", &getClassObject);
+    Find(module_, "DllCanUnloadNow", &canUnloadNow);
+    Find(module_, "DllRegisterServer", &registerServer);
+    Find(module_, "DllUnregisterServer", &unregisterServer);
+}
+
+LoadedModule::~LoadedModule() {
+    if (module_ != nullptr) FreeLibrary(module_);
+}
+
+int RunRegsvr32(const std::wstring& arguments) {
+    std::wstring command = L"regsvr32.exe " + arguments;
+    std::vector<WCHAR> line(command.begin(), command.end());
+    line.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+void RemoveRegistration() {
+    for (const WCHAR* key :
+         {kClassKey, kProgId, kIndependentProgId, kApoKey, kTypeLibKey, kInterfaceKey})
+        test_registry::DeleteTree(key);
+}
+
+}  // namespace module_test
