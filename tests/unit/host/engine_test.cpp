@@ -1,0 +1,200 @@
+#include "tools/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fake_apo.h"
+#include "host_test_files.h"
+#include "tools/setting.h"
+
+namespace {
+
+using hosttest::FloatWave;
+using hosttest::ReadWave;
+using hosttest::WriteWave;
+
+lfxhost::Setting MakeSetting(const char* text) {
+    lfxhost::Setting setting;
+    std::string error;
+    EXPECT_TRUE(lfxhost::ParseSetting(text, &setting, &error)) << error;
+    return setting;
+}
+
+// A ramp, so that every frame of every channel differs.
+std::vector<float> Ramp(std::size_t frames, unsigned channels) {
+    std::vector<float> samples(frames * channels);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 1000) / 1000.0f;
+    return samples;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { fakeapo::Reset({}); }
+
+    // A request for the fake APO over `input` in the folder, written to out.wav.
+    lfxhost::EngineRequest Request(const std::string& input) {
+        lfxhost::EngineRequest request;
+        request.getClassObject = &fakeapo::GetClassObject;
+        request.clsid = fakeapo::kClsid;
+        request.inputPath = folder.Path(input);
+        request.outputPath = folder.Path("out.wav");
+        return request;
+    }
+
+    bool Run(const lfxhost::EngineRequest& request) { return lfxhost::RunEngine(request, &summary, &error); }
+
+    hosttest::TempFolder folder;
+    lfxhost::Summary summary;
+    std::string error;
+};
+
+// Checks that the run locks with one signed descriptor per side over separate period-sized
+// buffers, calls APOProcess per period with a short last one, and writes what the APO produced.
+TEST_F(EngineTest, LocksWithPeriodBuffersAndProcessesEveryPeriod) {
+    const std::vector<float> input = Ramp(1000, 2);
+    WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), input);
+    lfxhost::EngineRequest request = Request("in.wav");
+    request.settings = {MakeSetting("PKEY_Lfx_MultiOutEnable=5")};
+    ASSERT_TRUE(Run(request)) << error;
+
+    const fakeapo::Record& record = fakeapo::LastRecord();
+    EXPECT_EQ(record.initializeSize, 56u);
+    EXPECT_EQ(record.multiOutEnableAtInitialize, 5u);
+    EXPECT_TRUE(record.registeredClient);
+    for (const APO_CONNECTION_DESCRIPTOR* d : {&record.input, &record.output}) {
+        EXPECT_EQ(d->u32Signature, 0x41434453u);
+        EXPECT_EQ(d->u32MaxFrameCount, 480u);
+        EXPECT_NE(d->pFormat, nullptr);
+    }
+    const UINT_PTR bytes = 480 * 2 * sizeof(float);
+    EXPECT_TRUE(record.input.pBuffer + bytes <= record.output.pBuffer || record.output.pBuffer + bytes <= record.input.pBuffer);
+    EXPECT_EQ(record.periods, (std::vector<std::uint32_t>{480, 480, 40}));
+    EXPECT_TRUE(record.unlocked);
+    EXPECT_TRUE(record.destroyed);
+
+    const hosttest::WaveData output = ReadWave(folder.Path("out.wav"));
+    EXPECT_EQ(output.format.type, wave::SampleType::Float);
+    EXPECT_EQ(output.format.channelMask, 0x3u);
+    EXPECT_EQ(output.samples, input);
+    EXPECT_EQ(summary.frames, 1000u);
+    EXPECT_EQ(summary.periods, 3u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// Checks that a PCM input is given to the APO as the float format it suggests, converted by the reader.
+TEST_F(EngineTest, FollowsTheApoSuggestionForPcmInput) {
+    wave::WaveFormat pcm = FloatWave(2, 44100, 0);
+    pcm.type = wave::SampleType::Pcm;
+    pcm.bitsPerSample = pcm.validBits = 16;
+    WriteWave(folder.Path("in.wav"), pcm, {0.5f, -0.25f, 0.125f, 0.0f});
+    ASSERT_TRUE(Run(Request("in.wav"))) << error;
+
+    EXPECT_TRUE(summary.inputConverted);
+    EXPECT_EQ(summary.inputFormat, "16-bit PCM, 2 channels, 44100 Hz");
+    EXPECT_EQ(summary.apoInputFormat, "32-bit float, 2 channels, 44100 Hz");
+    EXPECT_TRUE(lfxhost::IsFloat32(fakeapo::LastRecord().inputFormat));
+    EXPECT_EQ(ReadWave(folder.Path("out.wav")).samples, (std::vector<float>{0.5f, -0.25f, 0.125f, 0.0f}));
+}
+
+// Checks that the reported latency is dropped from the start and flushed at the end, so that
+// impulses keep their frames and the output keeps the input's length.
+TEST_F(EngineTest, LatencyCompensationLinesUpImpulses) {
+    fakeapo::Reset({.latencyFrames = 100});
+    std::vector<float> input(2000, 0.0f);
+    input[1000] = 1.0f;
+    input[1950] = 0.5f;
+    WriteWave(folder.Path("in.wav"), FloatWave(1, 48000, 0), input);
+    lfxhost::EngineRequest request = Request("in.wav");
+
+    ASSERT_TRUE(Run(request)) << error;
+    hosttest::WaveData plain = ReadWave(folder.Path("out.wav"));
+    ASSERT_EQ(plain.frames(), 2000u);  // mono in, stereo out: channel 0 carries the copy
+    EXPECT_EQ(plain.At(1100, 0), 1.0f);
+    EXPECT_EQ(plain.At(1000, 0), 0.0f);
+
+    request.compensateLatency = true;
+    ASSERT_TRUE(Run(request)) << error;
+    EXPECT_EQ(summary.latencyHns, 20833);  // 100 frames at 48000 Hz, truncated by the APO
+    EXPECT_EQ(summary.latencyFrames, 100u);
+    EXPECT_EQ(ReadWave(folder.Path("out.wav")).Channel(0), input);
+}
+
+// Checks that timed changes are stored and then notified on another thread, each at the first
+// period that starts at or after its time, and that the run waits for each notification.
+TEST_F(EngineTest, DeliversTimedChangesOnTheNotificationThreadAtPeriodStarts) {
+    WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), Ramp(4800, 2));
+    lfxhost::EngineRequest request = Request("in.wav");
+    request.changes = {{0.015, MakeSetting("PKEY_Lfx_MultiOutEnable=0")},
+                       {0.0, MakeSetting("PKEY_Lfx_MultiOutEnable=7")},
+                       {0.02, MakeSetting("PKEY_Lfx_MultiOutEnable=9")}};
+    ASSERT_TRUE(Run(request)) << error;
+
+    const fakeapo::Record& record = fakeapo::LastRecord();
+    EXPECT_EQ(record.notificationPositions, (std::vector<std::uint64_t>{0, 960, 960}));
+    EXPECT_EQ(record.notificationValues, (std::vector<UINT32>{7, 0, 9}));
+    for (const std::thread::id& thread : record.notificationThreads) EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(summary.changesDelivered, 3);
+}
+
+// Checks the messages of runs that cannot start, and that none leaves an output file behind.
+TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
+    WriteWave(folder.Path("stereo.wav"), FloatWave(2, 48000, 0x3), Ramp(100, 2));
+    WriteWave(folder.Path("fast.wav"), FloatWave(2, 96000, 0x3), Ramp(100, 2));
+    struct Case {
+        const char* input;
+        DWORD outputMask;
+        double changeAt;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"fast.wav", 0x3, -1,
+         "the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
+         "(APOERR_FORMAT_NOT_SUPPORTED); it accepts 32-bit float mono, stereo, quad, surround, 5.1, 5.1 side or "
+         "7.1 at 44100 or 48000 Hz"},
+        {"stereo.wav", 0x33, -1,
+         "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
+         "2 channels (stereo), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
+         "--out-layout stereo or 5.1"},
+        {"stereo.wav", 0x3, 0.5, "--change-at 0.5: the stream ends at 0.002 s"},
+        {"missing.wav", 0x3, -1, "cannot open " + folder.Path("missing.wav")},
+    };
+    for (const Case& c : cases) {
+        lfxhost::EngineRequest request = Request(c.input);
+        request.outputMask = c.outputMask;
+        if (c.changeAt >= 0) request.changes = {{c.changeAt, MakeSetting("PKEY_Lfx_MultiOutEnable=0")}};
+        EXPECT_FALSE(Run(request));
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fast.wav", "stereo.wav"}));
+}
+
+// Checks that a run whose APO does not deliver an output fails at that period, unlocks and
+// releases the APO, and leaves neither the output nor its temporary file.
+TEST_F(EngineTest, InvalidOutputFailsTheRunWithoutLeavingFiles) {
+    fakeapo::Reset({.invalidOutputCall = 1});
+    WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), Ramp(2000, 2));
+    EXPECT_FALSE(Run(Request("in.wav")));
+    EXPECT_EQ(error, "APOProcess left the output buffer without valid data at frame 480");
+    EXPECT_TRUE(fakeapo::LastRecord().unlocked);
+    EXPECT_TRUE(fakeapo::LastRecord().destroyed);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav"}));
+}
+
+// Checks the errors of a module that cannot give the APO, and of an output that is the input.
+TEST_F(EngineTest, RefusesAMissingClassAndAnOutputOverTheInput) {
+    WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), Ramp(100, 2));
+    lfxhost::EngineRequest request = Request("in.wav");
+    request.clsid = CLSID_MMDeviceEnumerator;
+    EXPECT_FALSE(Run(request));
+    EXPECT_EQ(error, "DllGetClassObject for {BCDE0395-E52F-467C-8E3D-C4579291692E} failed: 0x80040111 "
+                     "(CLASS_E_CLASSNOTAVAILABLE)");
+
+    request = Request("in.wav");
+    request.outputPath = request.inputPath;
+    EXPECT_FALSE(Run(request));
+    EXPECT_EQ(error, "the output " + request.inputPath + " is the input file; choose another output");
+    EXPECT_EQ(ReadWave(folder.Path("in.wav")).frames(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The built lfxhost program run as a user runs it, as a subprocess over files, with the module
+// it hosts (linked in natively, ZAVOLFXAPO.dll beside lfxhost.exe on Windows).
+#ifdef LFXHOST_END_TO_END
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "host_test_files.h"
+
+namespace {
+
+using hosttest::FloatWave;
+using hosttest::ReadWave;
+using hosttest::WriteWave;
+
+constexpr std::uint32_t kRate = 48000;
+
+std::string ProgramPath() {
+    std::string path = LFXHOST_PATH;
+#ifdef _WIN32
+    // The build names the program by its Unix path; under Wine the root is drive Z:.
+    if (!path.empty() && path[0] == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+#endif
+    return path;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream stream;
+    stream << file.rdbuf();
+    std::string text = stream.str();
+    // Standard output and error are text streams: on Windows their lines end in CR LF.
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs lfxhost with `args` (each quoted), standard output and error going to files in `scratch`.
+ToolResult RunTool(const hosttest::TempFolder& scratch, const std::vector<std::string>& args) {
+    const std::string out = scratch.Path("stdout.txt");
+    const std::string err = scratch.Path("stderr.txt");
+    std::string command = "\"" + ProgramPath() + "\"";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    command += " >\"" + out + "\" 2>\"" + err + "\"";
+#ifdef _WIN32
+    // cmd.exe drops the first and last quote of a command line that starts with one.
+    command = "\"" + command + "\"";
+#endif
+    ToolResult result;
+    const int status = std::system(command.c_str());
+#ifdef _WIN32
+    result.status = status;
+#else
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = ReadText(out);
+    result.err = ReadText(err);
+    return result;
+}
+
+// A constant on every channel: after the start-up fade the output shows the APO's gain directly.
+std::vector<float> Constant(std::size_t frames, unsigned channels, float value) {
+    return std::vector<float>(frames * channels, value);
+}
+
+std::size_t PeakFrame(const std::vector<float>& channel) {
+    std::size_t best = 0;
+    for (std::size_t j = 1; j < channel.size(); ++j) {
+        if (std::fabs(channel[j]) > std::fabs(channel[best])) best = j;
+    }
+    return best;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    hosttest::TempFolder folder;
+    hosttest::TempFolder scratch;
+};
+
+// Checks the test-signal command and a 7.1 file rendered to stereo at the input's length.
+TEST_F(EndToEndTest, GeneratesSevenPointOneAndRendersItToStereo) {
+    const std::string input = folder.Path("in.wav");
+    const std::string output = folder.Path("out.wav");
+    ToolResult result = RunTool(scratch, {"--generate", "7.1", "1", input});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const hosttest::WaveData signal = ReadWave(input);
+    EXPECT_EQ(signal.format.channels, 8);
+    EXPECT_EQ(signal.format.channelMask, 0x63Fu);
+    EXPECT_EQ(signal.frames(), kRate);
+
+    result = RunTool(scratch, {input, output});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("output:     " + output + ", 32-bit float, 2 channels (stereo), 48000 Hz\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("frames:     48000 (1.000 s)\n"), std::string::npos) << result.out;
+    const hosttest::WaveData stereo = ReadWave(output);
+    EXPECT_EQ(stereo.format.type, wave::SampleType::Float);
+    EXPECT_EQ(stereo.format.channels, 2);
+    EXPECT_EQ(stereo.format.channelMask, 0x3u);
+    EXPECT_EQ(stereo.frames(), kRate);
+    EXPECT_GT(*std::max_element(stereo.samples.begin(), stereo.samples.end()), 0.1f);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// Checks that a setting changed at 0.5 s fades the output down over 100 ms from that frame,
+// holds it silent for 3072 frames and fades it up over 100 ms, as the APO's fade does.
+TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
+    const std::string input = folder.Path("in.wav");
+    const std::string output = folder.Path("out.wav");
+    WriteWave(input, FloatWave(2, kRate, 0x3), Constant(kRate, 2, 0.5f));
+    const ToolResult result =
+        RunTool(scratch, {"--no-components", "--change-at", "0.5", "PKEY_AudioEndpoint_Disable_SysFx=1", input, output});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("changes:    1 delivered\n"), std::string::npos) << result.out;
+
+    const std::vector<float> gain = ReadWave(output).Channel(0);
+    ASSERT_EQ(gain.size(), kRate);
+    constexpr std::size_t kChange = 24000, kRamp = 4800, kHold = 3072, kStartUp = 3072 + 4800;
+    const auto all = [&](std::size_t from, std::size_t to, float value) {
+        return std::all_of(gain.begin() + from, gain.begin() + to, [&](float g) { return g == value; });
+    };
+    EXPECT_TRUE(all(0, 3072, 0.0f));  // the start-up hold
+    EXPECT_TRUE(all(kStartUp, kChange, 0.5f));
+    EXPECT_LT(gain[kChange + 1], gain[kChange]);
+    EXPECT_TRUE(std::is_sorted(gain.rbegin() + (kRate - kChange - kRamp), gain.rbegin() + (kRate - kChange)));
+    EXPECT_GT(gain[kChange + kRamp - 1], 0.0f);
+    EXPECT_TRUE(all(kChange + kRamp, kChange + kRamp + kHold, 0.0f));
+    EXPECT_GT(gain[kChange + kRamp + kHold + 1], 0.0f);
+    EXPECT_TRUE(std::is_sorted(gain.begin() + kChange + kRamp + kHold, gain.begin() + kChange + 2 * kRamp + kHold));
+    EXPECT_LT(gain[kChange + 2 * kRamp + kHold - 1], 0.5f);
+    EXPECT_TRUE(all(kChange + 2 * kRamp + kHold, kRate, 0.5f));
+}
+
+// Checks that latency compensation moves an impulse back by the latency GetLatency reports, to
+// its input frame, and keeps the input's length.
+TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
+    const std::string input = folder.Path("in.wav");
+    std::vector<float> impulse(kRate * 2, 0.0f);
+    impulse[12000 * 2] = impulse[12000 * 2 + 1] = 0.5f;
+    WriteWave(input, FloatWave(2, kRate, 0x3), impulse);
+
+    const std::string setting = "PKEY_Lfx_StereoOutEnable=1";
+    const ToolResult late = RunTool(scratch, {"--json", "--set", setting, input, folder.Path("late.wav")});
+    ASSERT_EQ(late.status, 0) << late.err;
+    const ToolResult aligned =
+        RunTool(scratch, {"--compensate-latency", "--set", setting, input, folder.Path("aligned.wav")});
+    ASSERT_EQ(aligned.status, 0) << aligned.err;
+
+    const std::string key = "\"latency\": {\"hns\": ";
+    const std::size_t at = late.out.find(key);
+    ASSERT_NE(at, std::string::npos) << late.out;
+    const long long hns = std::atoll(late.out.c_str() + at + key.size());
+    const auto latency = static_cast<std::size_t>(std::llround(hns * 48000.0 / 1e7));
+    EXPECT_GT(latency, 0u);
+    const hosttest::WaveData lateOut = ReadWave(folder.Path("late.wav"));
+    const hosttest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
+    EXPECT_EQ(lateOut.frames(), kRate);
+    EXPECT_EQ(alignedOut.frames(), kRate);
+    EXPECT_EQ(PeakFrame(lateOut.Channel(0)), 12000 + latency);
+    EXPECT_EQ(PeakFrame(alignedOut.Channel(0)), 12000u);
+    EXPECT_NE(aligned.out.find("latency:    " + std::to_string(latency) + " frames"), std::string::npos);
+}
+
+// Checks that every bad input ends with one line on standard error, the right exit status,
+// nothing on standard output and no file left behind.
+TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
+    const std::string input = folder.Path("in.wav");
+    const std::string out = folder.Path("out.wav");
+    WriteWave(input, FloatWave(2, kRate, 0x3), Constant(4800, 2, 0.25f));
+    WriteWave(folder.Path("fast.wav"), FloatWave(2, 96000, 0x3), Constant(960, 2, 0.25f));
+    WriteWave(folder.Path("quad.wav"), FloatWave(4, kRate, 0x33), Constant(480, 4, 0.25f));
+    std::ofstream(folder.Path("settings.txt")) << "# test\nPKEY_Lfx_MultiOutEnable=yes\n";
+    std::ofstream(folder.Path("text.wav")) << "not a wave file";
+    const std::vector<std::string> before = folder.Names();
+    const std::string number = "expected a whole number from 0 to 4294967295";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;  // the start of the line, after "lfxhost: "
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "missing INPUT.wav and OUTPUT.wav (see --help)"},
+        {{"--bogus", input, out}, 2, "unknown option '--bogus' (see --help)"},
+        {{"--period-ms", "0", input, out}, 2, "--period-ms: '0' is not a whole number from 1 to 1000"},
+        {{"--out-layout", "6.1", input, out}, 2, "--out-layout: unknown layout '6.1' (expected stereo, quad, 5.1 or 7.1)"},
+        {{"--set", "PKEY_Nope=1", input, out}, 2, "--set: unknown setting 'PKEY_Nope'"},
+        {{"--set", "PKEY_Lfx_MultiOutEnable=on", input, out}, 2, "--set: bad value 'on' for PKEY_Lfx_MultiOutEnable: " + number},
+        {{"--settings", folder.Path("settings.txt"), input, out}, 2,
+         folder.Path("settings.txt") + ":2: bad value 'yes' for PKEY_Lfx_MultiOutEnable: " + number},
+        {{"--settings", folder.Path("none.txt"), input, out}, 2, "cannot read settings file '" + folder.Path("none.txt") + "': "},
+        {{"--generate", "mono", "1", out}, 2, "--generate: unknown layout 'mono' (expected stereo, quad, 5.1 or 7.1)"},
+        {{folder.Path("none.wav"), out}, 1, "cannot open " + folder.Path("none.wav") + ": "},
+        {{folder.Path("text.wav"), out}, 1, folder.Path("text.wav") + ": not a RIFF file"},
+        {{folder.Path("fast.wav"), out}, 1,
+         "the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
+         "(APOERR_FORMAT_NOT_SUPPORTED); it accepts 32-bit float stereo, quad, surround, 5.1 or 7.1 at 44100 or "
+         "48000 Hz"},
+        {{"--out-layout", "quad", folder.Path("quad.wav"), out}, 1,
+         "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
+         "4 channels (quad), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
+         "--out-layout stereo"},
+        {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the stream ends at 0.100 s"},
+        {{input, input}, 1, "the output " + input + " is the input file; choose another output"},
+        {{input, folder.Path("none") + "/out.wav"}, 1, "cannot create a temporary file beside " + folder.Path("none") + "/out.wav"},
+#ifdef _WIN32
+        {{"--apo", folder.Path("none.dll"), input, out}, 1, "cannot load the APO module " + folder.Path("none.dll") + ": "},
+#endif
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = RunTool(scratch, c.args);
+        const std::string expected = "lfxhost: " + c.error;
+        EXPECT_EQ(result.status, c.status) << expected;
+        EXPECT_EQ(result.err.substr(0, expected.size()), expected);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "") << expected;
+        EXPECT_EQ(folder.Names(), before) << expected;
+    }
+}
+
+// Checks that --help prints the usage and succeeds.
+TEST_F(EndToEndTest, HelpPrintsUsage) {
+    const ToolResult result = RunTool(scratch, {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("usage: lfxhost [options] INPUT.wav OUTPUT.wav\n", 0), 0u);
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+
+#endif  // LFXHOST_END_TO_END

@@ -1,0 +1,88 @@
+#include "tools/setting.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/memory_property_store.h"
+
+namespace {
+
+using lfxhost::Setting;
+
+// Checks the values a setting takes: decimal and hexadecimal numbers up to 2^32 - 1 with blanks
+// around them, and UTF-8 text turned into UTF-16, surrogate pairs included.
+TEST(SettingTest, ParsesNumbersAndText) {
+    struct Case {
+        const char* text;
+        const char* name;
+        UINT32 number;
+    };
+    const Case numbers[] = {
+        {"PKEY_Lfx_StereoOutSelect=1", "PKEY_Lfx_StereoOutSelect", 1},
+        {"  PKEY_Lfx_StereoOutParam2 = 0x1f \r", "PKEY_Lfx_StereoOutParam2", 31},
+        {"PKEY_Lfx_Component3Param1=4294967295", "PKEY_Lfx_Component3Param1", 4294967295u},
+        {"PKEY_AudioEndpoint_Disable_SysFx=0X0", "PKEY_AudioEndpoint_Disable_SysFx", 0},
+    };
+    for (const Case& c : numbers) {
+        Setting setting;
+        std::string error;
+        ASSERT_TRUE(lfxhost::ParseSetting(c.text, &setting, &error)) << c.text << ": " << error;
+        EXPECT_STREQ(setting.key->name, c.name);
+        EXPECT_EQ(setting.number, c.number);
+    }
+    Setting text;
+    std::string error;
+    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid= a\xC3\xA9\xF0\x9D\x84\x9E=", &text, &error)) << error;
+    EXPECT_EQ(text.key->type, VT_LPWSTR);
+    EXPECT_EQ(text.text, (lfxhost::WideString{WCHAR('a'), WCHAR(0xE9), WCHAR(0xD834), WCHAR(0xDD1E), WCHAR('=')}));
+}
+
+// Checks that numbers outside 32 bits, empty or malformed numbers and broken UTF-8 are refused.
+TEST(SettingTest, RefusesBadValues) {
+    const std::string number = "expected a whole number from 0 to 4294967295";
+    const struct {
+        const char* text;
+        std::string error;
+    } cases[] = {
+        {"PKEY_Lfx_MultiOutEnable=4294967296", "bad value '4294967296' for PKEY_Lfx_MultiOutEnable: " + number},
+        {"PKEY_Lfx_MultiOutEnable=", "bad value '' for PKEY_Lfx_MultiOutEnable: " + number},
+        {"PKEY_Lfx_MultiOutEnable=0x", "bad value '0x' for PKEY_Lfx_MultiOutEnable: " + number},
+        {"PKEY_Lfx_MultiOutEnable=+1", "bad value '+1' for PKEY_Lfx_MultiOutEnable: " + number},
+        {"PKEY_Lfx_MultiOutEnable=1 2", "bad value '1 2' for PKEY_Lfx_MultiOutEnable: " + number},
+        {"PKEY_FX_PostMixEffectClsid=\xC3(", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
+        {"PKEY_FX_PostMixEffectClsid=\xC0\xAF", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
+        {"PKEY_FX_PostMixEffectClsid=\xED\xA0\x80", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
+        {"=1", "expected NAME=VALUE, got '=1'"},
+        {"pkey_lfx_multioutenable=1", "unknown setting 'pkey_lfx_multioutenable'"},
+    };
+    for (const auto& c : cases) {
+        Setting setting;
+        std::string error;
+        EXPECT_FALSE(lfxhost::ParseSetting(c.text, &setting, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// Checks that a setting lands in a property store under its key with its type.
+TEST(SettingTest, AppliesToAPropertyStore) {
+    lfxhost::MemoryPropertyStore* store = lfxhost::MemoryPropertyStore::Create();
+    Setting number;
+    Setting text;
+    std::string error;
+    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_Lfx_Component3Enable=3", &number, &error));
+    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid={x}", &text, &error));
+    EXPECT_EQ(lfxhost::ApplySetting(number, store), S_OK);
+    EXPECT_EQ(lfxhost::ApplySetting(text, store), S_OK);
+
+    PROPVARIANT value;
+    ASSERT_EQ(store->GetValue(number.key->key, &value), S_OK);
+    EXPECT_EQ(value.vt, VT_UI4);
+    EXPECT_EQ(value.ulVal, 3u);
+    PropVariantClear(&value);
+    ASSERT_EQ(store->GetValue(text.key->key, &value), S_OK);
+    ASSERT_EQ(value.vt, VT_LPWSTR);
+    EXPECT_EQ(lfxhost::WideString(value.pwszVal), text.text);
+    PropVariantClear(&value);
+    store->Release();
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "tools/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+lfxhost::Summary Example() {
+    lfxhost::Summary s;
+    s.inputPath = "in \"a\\b\".wav";
+    s.outputPath = "out.wav";
+    s.inputFormat = "16-bit PCM, 2 channels, 48000 Hz";
+    s.inputConverted = true;
+    s.apoInputFormat = "32-bit float, 2 channels, 48000 Hz";
+    s.outputFormat = "32-bit float, 2 channels (stereo), 48000 Hz";
+    s.outputMask = 0x3;
+    s.frames = 96000;
+    s.sampleRate = 48000;
+    s.periodFrames = 480;
+    s.periods = 200;
+    s.latencyHns = 120833;
+    s.latencyFrames = 580;
+    s.latencyCompensated = true;
+    s.processingSeconds = 0.5;
+    s.costMedianUs = 50;
+    s.costP99Us = 100;
+    s.costMaxUs = 2500;
+    s.channels = {{-6.02, -9.03}, {-INFINITY, -INFINITY}};
+    s.clippedSamples = 3;
+    s.changesRequested = 2;
+    s.changesDelivered = 1;
+    return s;
+}
+
+// Checks the derived figures: real-time factor, period shares and the speaker names of channels.
+TEST(SummaryTest, DerivedFigures) {
+    const lfxhost::Summary s = Example();
+    EXPECT_EQ(lfxhost::RealTimeFactor(s), 4.0);
+    EXPECT_EQ(lfxhost::PeriodShare(s, 2500), 0.25);
+    EXPECT_EQ(lfxhost::ChannelNames(0x63F, 8),
+              (std::vector<std::string>{"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"}));
+    EXPECT_EQ(lfxhost::ChannelNames(0x3, 3), (std::vector<std::string>{"FL", "FR", "-"}));
+}
+
+// Checks the text summary's lines for latency, cost, levels and clipping.
+TEST(SummaryTest, TextNamesEveryFigure) {
+    const std::string text = lfxhost::FormatSummaryText(Example());
+    for (const char* line : {
+             "input:      in \"a\\b\".wav, 16-bit PCM, 2 channels, 48000 Hz (given to the APO as 32-bit float, "
+             "2 channels, 48000 Hz)\n",
+             "frames:     96000 (2.000 s)\n",
+             "period:     480 frames (10.000 ms), 200 calls of APOProcess\n",
+             "latency:    580 frames (12.083 ms), compensated\n",
+             "real-time factor: 4.0 (audio duration / processing time, 0.500 s)\n",
+             "APOProcess: median 50.0 us (0.50%), 99th percentile 100.0 us (1.00%), max 2500.0 us (25.00%) of the period\n",
+             "  0 FL      -6.02       -9.03\n",
+             "  1 FR       -inf        -inf\n",
+             "clipped samples (|x| > 1): 3\n",
+             "changes:    1 of 2 delivered (stored, but no notification client was registered)\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    }
+}
+
+// Checks that the JSON summary escapes strings and gives silent levels as null.
+TEST(SummaryTest, JsonEscapesAndUsesNullForSilence) {
+    const std::string json = lfxhost::FormatSummaryJson(Example());
+    for (const char* part : {
+             "\"input\": {\"path\": \"in \\\"a\\\\b\\\".wav\", ",
+             "\"latency\": {\"hns\": 120833, \"frames\": 580, \"ms\": 12.0833, \"compensated\": true}",
+             "\"realTimeFactor\": 4.00",
+             "\"apoProcessPeriodShare\": {\"median\": 0.005000, \"p99\": 0.010000, \"max\": 0.250000}",
+             "{\"name\": \"FR\", \"peakDbfs\": null, \"rmsDbfs\": null}",
+             "\"clippedSamples\": 3,",
+         }) {
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\nin:\n" << json;
+    }
+    EXPECT_EQ(json.front(), '{');
+    EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+}
+
+}  // namespace

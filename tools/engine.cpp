@@ -1,0 +1,421 @@
+#include "tools/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "tools/audio_format.h"
+#include "tools/com_ptr.h"
+#include "tools/device_enumerator.h"
+#include "tools/format_negotiation.h"
+#include "tools/hresult_text.h"
+#include "tools/memory_property_store.h"
+#include "tools/notification_thread.h"
+#include "tools/progress_bar.h"
+#include "tools/statistics.h"
+#include "wave/file_io.h"
+#include "wave/wave_reader.h"
+#include "wave/wave_writer.h"
+
+namespace lfxhost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 100-nanosecond units per second, the unit of HNSTIME.
+constexpr double kHnsPerSecond = 1e7;
+
+// A timed change at its frame of the input stream.
+struct ScheduledChange {
+    std::uint64_t frame;
+    const Setting* setting;
+};
+
+// A reader's or writer's reason with the file's name in front, unless the reason names it already.
+std::string AboutFile(const std::string& path, const std::string& reason) {
+    return reason.find(path) != std::string::npos ? reason : path + ": " + reason;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::filesystem::path pathA;
+    std::filesystem::path pathB;
+    if (!wave::ToFilePath(a, &pathA) || !wave::ToFilePath(b, &pathB)) return false;
+    std::error_code code;
+    return std::filesystem::equivalent(pathA, pathB, code);
+}
+
+class HostRun {
+public:
+    HostRun(const EngineRequest& request, Summary* summary, std::string* error)
+        : request_(request), summary_(summary), error_(error) {}
+    ~HostRun();
+    HostRun(const HostRun&) = delete;
+    HostRun& operator=(const HostRun&) = delete;
+
+    bool Run();
+
+private:
+    bool Fail(std::string text) {
+        *error_ = std::move(text);
+        return false;
+    }
+    bool Fail(const std::string& what, HRESULT hr) { return Fail(what + " failed: " + HresultText(hr)); }
+
+    bool OpenInput();
+    bool PrepareStores();
+    bool PrepareNotifications();
+    bool CreateApo();
+    bool InitializeApo();
+    bool Negotiate();
+    bool Lock();
+    bool ReadLatency();
+    bool ScheduleChanges();
+    bool OpenOutput();
+    bool Process();
+    bool DeliverChangesDue(std::uint64_t position);
+    bool FillInput(std::uint64_t position, std::uint32_t frames);
+    bool CallApoProcess(std::uint64_t position, std::uint32_t frames);
+    bool KeepOutput(std::uint64_t position, std::uint32_t frames);
+    bool Finish();
+    void FillSummary(double processingSeconds);
+
+    const EngineRequest& request_;
+    Summary* summary_;
+    std::string* error_;
+
+    wave::WaveReader reader_;
+    UNCOMPRESSEDAUDIOFORMAT file_{};
+    std::uint64_t inputFrames_ = 0;
+    std::uint32_t sampleRate_ = 0;
+    std::uint32_t periodFrames_ = 0;
+
+    // Declared before the APO so that they outlive it: the APO unregisters its notification
+    // client and releases the stores and the enumerator when it is destroyed.
+    ComPtr<MemoryPropertyStore> systemEffectsStore_;
+    ComPtr<MemoryPropertyStore> endpointStore_;
+    std::shared_ptr<EndpointNotifications> notifications_;
+    std::unique_ptr<DeviceEnumeratorRegistration> enumeratorClass_;
+    std::unique_ptr<NotificationThread> notificationThread_;
+    std::vector<ScheduledChange> schedule_;
+    std::size_t nextChange_ = 0;
+    int changesDelivered_ = 0;
+
+    ComPtr<IAudioProcessingObject> apo_;
+    ComPtr<IAudioProcessingObjectRT> realTime_;
+    ComPtr<IAudioProcessingObjectConfiguration> configuration_;
+    NegotiatedFormats formats_;
+    bool locked_ = false;
+    HNSTIME latencyHns_ = 0;
+    std::uint64_t latencyFrames_ = 0;
+    // Leading output frames dropped, and silent frames fed after the input, to compensate latency.
+    std::uint64_t droppedFrames_ = 0;
+
+    std::vector<float> inputBuffer_;
+    std::vector<float> outputBuffer_;
+    std::unique_ptr<SignalStatistics> levels_;
+    CostStatistics costs_;
+    std::uint64_t periods_ = 0;
+    wave::WaveWriter writer_;
+};
+
+HostRun::~HostRun() {
+    // On a failed run the object may still be locked; the engine always unlocks before release.
+    if (locked_) configuration_->UnlockForProcess();
+}
+
+bool HostRun::Run() {
+    const bool prepared = OpenInput() && PrepareStores() && PrepareNotifications() && CreateApo() &&
+                          InitializeApo() && Negotiate() && Lock() && ReadLatency() && ScheduleChanges() &&
+                          OpenOutput();
+    return prepared && Process() && Finish();
+}
+
+bool HostRun::OpenInput() {
+    if (SameFile(request_.inputPath, request_.outputPath)) {
+        return Fail("the output " + request_.outputPath + " is the input file; choose another output");
+    }
+    std::string reason;
+    if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(request_.inputPath, reason));
+    file_ = DescribeWaveSamples(reader_.format());
+    inputFrames_ = reader_.frameCount();
+    sampleRate_ = reader_.format().sampleRate;
+    periodFrames_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate_) * request_.periodMs / 1000);
+    if (periodFrames_ == 0) {
+        return Fail("a period of " + std::to_string(request_.periodMs) + " ms holds no whole frame at " +
+                    std::to_string(sampleRate_) + " Hz");
+    }
+    return true;
+}
+
+bool HostRun::PrepareStores() {
+    systemEffectsStore_.Attach(MemoryPropertyStore::Create());
+    endpointStore_.Attach(MemoryPropertyStore::Create());
+    if (!systemEffectsStore_ || !endpointStore_) return Fail("out of memory for the property stores");
+    for (const Setting& setting : request_.settings) {
+        const HRESULT hr = ApplySetting(setting, systemEffectsStore_.get());
+        if (FAILED(hr)) return Fail(std::string("storing ") + setting.key->name, hr);
+    }
+    return true;
+}
+
+// The enumerator class must be in the class table before Initialize, which creates it.
+bool HostRun::PrepareNotifications() {
+    notifications_ = std::make_shared<EndpointNotifications>();
+    enumeratorClass_ = std::make_unique<DeviceEnumeratorRegistration>(notifications_);
+    const HRESULT hr = enumeratorClass_->Register();
+    if (FAILED(hr)) return Fail("registering the device enumerator class", hr);
+    if (request_.changes.empty()) return true;
+    notificationThread_ = std::make_unique<NotificationThread>(notifications_, systemEffectsStore_.get());
+    return notificationThread_->Start(error_);
+}
+
+bool HostRun::CreateApo() {
+    const std::string clsid = GuidText(request_.clsid);
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = request_.getClassObject(request_.clsid, IID_IClassFactory, factory.ReceiveVoid());
+    if (FAILED(hr) || !factory) return Fail("DllGetClassObject for " + clsid, FAILED(hr) ? hr : E_POINTER);
+    hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo_.ReceiveVoid());
+    if (FAILED(hr) || !apo_) return Fail("creating the APO " + clsid, FAILED(hr) ? hr : E_POINTER);
+    hr = apo_->QueryInterface(IID_IAudioProcessingObjectRT, realTime_.ReceiveVoid());
+    if (FAILED(hr)) return Fail("asking the APO for IAudioProcessingObjectRT", hr);
+    hr = apo_->QueryInterface(IID_IAudioProcessingObjectConfiguration, configuration_.ReceiveVoid());
+    if (FAILED(hr)) return Fail("asking the APO for IAudioProcessingObjectConfiguration", hr);
+    return true;
+}
+
+bool HostRun::InitializeApo() {
+    APOInitSystemEffects init{};
+    init.APOInit.cbSize = sizeof init;
+    init.APOInit.clsid = request_.clsid;
+    init.pAPOEndpointProperties = endpointStore_.get();
+    init.pAPOSystemEffectsProperties = systemEffectsStore_.get();
+    const HRESULT hr = apo_->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
+    if (FAILED(hr)) return Fail("Initialize", hr);
+    return true;
+}
+
+bool HostRun::Negotiate() { return NegotiateFormats(apo_.get(), file_, request_.outputMask, &formats_, error_); }
+
+bool HostRun::Lock() {
+    inputBuffer_.assign(static_cast<std::size_t>(periodFrames_) * formats_.input.dwSamplesPerFrame, 0.0f);
+    outputBuffer_.assign(static_cast<std::size_t>(periodFrames_) * formats_.output.dwSamplesPerFrame, 0.0f);
+    // The buffers are the host's own, handed to the APO by address: external buffers.
+    APO_CONNECTION_DESCRIPTOR input{};
+    input.Type = APO_CONNECTION_BUFFER_TYPE_EXTERNAL;
+    input.pBuffer = reinterpret_cast<UINT_PTR>(inputBuffer_.data());
+    input.u32MaxFrameCount = periodFrames_;
+    input.pFormat = formats_.inputType.get();
+    input.u32Signature = APO_CONNECTION_DESCRIPTOR_SIGNATURE;
+    APO_CONNECTION_DESCRIPTOR output = input;
+    output.pBuffer = reinterpret_cast<UINT_PTR>(outputBuffer_.data());
+    output.pFormat = formats_.outputType.get();
+    APO_CONNECTION_DESCRIPTOR* inputs[] = {&input};
+    APO_CONNECTION_DESCRIPTOR* outputs[] = {&output};
+    const HRESULT hr = configuration_->LockForProcess(1, inputs, 1, outputs);
+    if (FAILED(hr)) return Fail("LockForProcess", hr);
+    locked_ = true;
+    return true;
+}
+
+bool HostRun::ReadLatency() {
+    const HRESULT hr = apo_->GetLatency(&latencyHns_);
+    if (FAILED(hr)) return Fail("GetLatency", hr);
+    if (latencyHns_ < 0) return Fail("GetLatency reported a negative latency of " + std::to_string(latencyHns_));
+    latencyFrames_ = static_cast<std::uint64_t>(
+        std::llround(static_cast<double>(latencyHns_) * sampleRate_ / kHnsPerSecond));
+    droppedFrames_ = request_.compensateLatency ? latencyFrames_ : 0;
+    return true;
+}
+
+// Each change is due at the first period that starts at or after its time; one at or beyond the
+// end of the stream could never be delivered.
+bool HostRun::ScheduleChanges() {
+    const std::uint64_t streamFrames = inputFrames_ + droppedFrames_;
+    for (const TimedChange& change : request_.changes) {
+        const auto frame = static_cast<std::uint64_t>(std::llround(change.seconds * sampleRate_));
+        if (frame >= streamFrames) {
+            char text[160];
+            std::snprintf(text, sizeof text, "--change-at %g: the stream ends at %.3f s", change.seconds,
+                          static_cast<double>(streamFrames) / sampleRate_);
+            return Fail(text);
+        }
+        schedule_.push_back({frame, &change.setting});
+    }
+    std::stable_sort(schedule_.begin(), schedule_.end(),
+                     [](const ScheduledChange& a, const ScheduledChange& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool HostRun::OpenOutput() {
+    wave::WaveFormat format;
+    format.type = wave::SampleType::Float;
+    format.channels = static_cast<std::uint16_t>(formats_.output.dwSamplesPerFrame);
+    format.sampleRate = sampleRate_;
+    format.bitsPerSample = 32;
+    format.validBits = 32;
+    format.channelMask = request_.outputMask;
+    std::string reason;
+    if (!writer_.Open(request_.outputPath, format, &reason)) return Fail(AboutFile(request_.outputPath, reason));
+    levels_ = std::make_unique<SignalStatistics>(format.channels);
+    return true;
+}
+
+bool HostRun::Process() {
+    const std::uint64_t streamFrames = inputFrames_ + droppedFrames_;
+    costs_.Reserve(static_cast<std::size_t>((streamFrames + periodFrames_ - 1) / periodFrames_));
+    ProgressBar progress(stderr, streamFrames, ProgressBar::Wanted(inputFrames_, sampleRate_));
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t position = 0; position < streamFrames;) {
+        const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(periodFrames_, streamFrames - position));
+        if (!DeliverChangesDue(position) || !FillInput(position, frames) || !CallApoProcess(position, frames) ||
+            !KeepOutput(position, frames)) {
+            progress.Finish();
+            return false;
+        }
+        position += frames;
+        ++periods_;
+        progress.Update(position);
+    }
+    progress.Finish();
+    FillSummary(std::chrono::duration<double>(Clock::now() - start).count());
+    return true;
+}
+
+// Hands every change that is due to the notification thread and waits for each to be notified.
+bool HostRun::DeliverChangesDue(std::uint64_t position) {
+    for (; nextChange_ < schedule_.size() && schedule_[nextChange_].frame <= position; ++nextChange_) {
+        const Setting& setting = *schedule_[nextChange_].setting;
+        int notified = 0;
+        const HRESULT hr = notificationThread_->Deliver(setting, &notified);
+        if (FAILED(hr)) return Fail(std::string("storing the change of ") + setting.key->name, hr);
+        if (notified > 0) ++changesDelivered_;
+    }
+    return true;
+}
+
+// The period's input: frames of the file while it lasts, then the silence that flushes the tail.
+bool HostRun::FillInput(std::uint64_t position, std::uint32_t frames) {
+    const std::size_t channels = formats_.input.dwSamplesPerFrame;
+    const std::size_t fromFile =
+        position >= inputFrames_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(frames, inputFrames_ - position));
+    for (std::size_t got = 0; got < fromFile;) {
+        std::string reason;
+        const std::size_t read = reader_.Read(inputBuffer_.data() + got * channels, fromFile - got, &reason);
+        if (read == 0) {
+            if (reason.empty()) reason = "ended after " + std::to_string(position + got) + " frames";
+            return Fail(AboutFile(request_.inputPath, reason));
+        }
+        got += read;
+    }
+    std::fill(inputBuffer_.begin() + static_cast<std::ptrdiff_t>(fromFile * channels),
+              inputBuffer_.begin() + static_cast<std::ptrdiff_t>(frames * channels), 0.0f);
+    return true;
+}
+
+bool HostRun::CallApoProcess(std::uint64_t position, std::uint32_t frames) {
+    APO_CONNECTION_PROPERTY input{};
+    input.pBuffer = reinterpret_cast<UINT_PTR>(inputBuffer_.data());
+    input.u32ValidFrameCount = frames;
+    input.u32BufferFlags = BUFFER_VALID;
+    input.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
+    APO_CONNECTION_PROPERTY output{};
+    output.pBuffer = reinterpret_cast<UINT_PTR>(outputBuffer_.data());
+    output.u32BufferFlags = BUFFER_INVALID;
+    output.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
+    APO_CONNECTION_PROPERTY* inputs[] = {&input};
+    APO_CONNECTION_PROPERTY* outputs[] = {&output};
+    const Clock::time_point before = Clock::now();
+    realTime_->APOProcess(1, inputs, 1, outputs);
+    costs_.Add(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+    const std::string where = " at frame " + std::to_string(position);
+    if (output.u32BufferFlags == BUFFER_SILENT) {
+        std::fill(outputBuffer_.begin(), outputBuffer_.end(), 0.0f);
+    } else if (output.u32BufferFlags != BUFFER_VALID) {
+        return Fail("APOProcess left the output buffer without valid data" + where);
+    }
+    if (output.u32ValidFrameCount != frames) {
+        return Fail("APOProcess produced " + std::to_string(output.u32ValidFrameCount) + " frames for " +
+                    std::to_string(frames) + where);
+    }
+    return true;
+}
+
+// Drops the leading frames that latency compensation removes and writes the rest.
+bool HostRun::KeepOutput(std::uint64_t position, std::uint32_t frames) {
+    const std::size_t channels = formats_.output.dwSamplesPerFrame;
+    const std::size_t skipped =
+        position >= droppedFrames_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(frames, droppedFrames_ - position));
+    const float* kept = outputBuffer_.data() + skipped * channels;
+    const std::size_t keptFrames = frames - skipped;
+    if (keptFrames == 0) return true;
+    levels_->Add(kept, keptFrames);
+    std::string reason;
+    if (!writer_.Write(kept, keptFrames, &reason)) return Fail(AboutFile(request_.outputPath, reason));
+    return true;
+}
+
+bool HostRun::Finish() {
+    locked_ = false;
+    const HRESULT hr = configuration_->UnlockForProcess();
+    if (FAILED(hr)) return Fail("UnlockForProcess", hr);
+    std::string reason;
+    if (!writer_.Commit(&reason)) return Fail(AboutFile(request_.outputPath, reason));
+    return true;
+}
+
+void HostRun::FillSummary(double processingSeconds) {
+    Summary& s = *summary_;
+    s.inputPath = request_.inputPath;
+    s.outputPath = request_.outputPath;
+    s.inputFormat = DescribeFormat(file_);
+    s.inputConverted = formats_.inputConverted;
+    s.apoInputFormat = DescribeFormat(formats_.input);
+    s.outputFormat = DescribeFormat(FloatFormat(formats_.output.dwSamplesPerFrame, request_.outputMask,
+                                                formats_.output.fFramesPerSecond));
+    s.outputMask = request_.outputMask;
+    s.frames = levels_->frames();
+    s.sampleRate = sampleRate_;
+    s.periodFrames = periodFrames_;
+    s.periods = periods_;
+    s.latencyHns = latencyHns_;
+    s.latencyFrames = latencyFrames_;
+    s.latencyCompensated = request_.compensateLatency;
+    s.processingSeconds = processingSeconds;
+    s.costMedianUs = costs_.Median();
+    s.costP99Us = costs_.Percentile(99.0);
+    s.costMaxUs = costs_.Max();
+    s.channels.clear();
+    for (unsigned c = 0; c < levels_->channels(); ++c) {
+        s.channels.push_back({ToDbfs(levels_->Peak(c)), ToDbfs(levels_->Rms(c))});
+    }
+    s.clippedSamples = levels_->clippedSamples();
+    s.changesRequested = static_cast<int>(schedule_.size());
+    s.changesDelivered = changesDelivered_;
+}
+
+}  // namespace
+
+bool RunEngine(const EngineRequest& request, Summary* summary, std::string* error) {
+    error->clear();
+    if (request.getClassObject == nullptr) {
+        *error = "no module to create the APO from";
+        return false;
+    }
+    // The tool's own containers and strings throw only when memory runs out; that ends the run
+    // like any other failure, with every object released on the way out.
+    try {
+        HostRun run(request, summary, error);
+        return run.Run();
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory";
+        return false;
+    }
+}
+
+}  // namespace lfxhost

@@ -1,0 +1,39 @@
+// One run of an LFX APO over a wave file, driven the way the audio engine drives it: create the
+// object through the module's class object, Initialize it with the endpoint's property stores,
+// negotiate the formats, LockForProcess with real connection descriptors, call APOProcess once
+// per engine period, report GetLatency, UnlockForProcess and release it. The output is written
+// atomically: it appears at its path only when the whole run succeeded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/options.h"
+#include "tools/setting.h"
+#include "tools/summary.h"
+
+namespace lfxhost {
+
+// A module's DllGetClassObject.
+using GetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);
+
+struct EngineRequest {
+    GetClassObjectFunction getClassObject = nullptr;
+    CLSID clsid{};
+    std::string inputPath;
+    std::string outputPath;
+    // The system-effects store's content at Initialize, stored in order (later ones win).
+    std::vector<Setting> settings;
+    std::vector<TimedChange> changes;
+    DWORD outputMask = KSAUDIO_SPEAKER_STEREO;
+    std::uint32_t periodMs = 10;
+    bool compensateLatency = false;
+};
+
+// Runs the APO over the input. On failure returns false with the reason in `error`, in one line,
+// and leaves nothing at the output path.
+bool RunEngine(const EngineRequest& request, Summary* summary, std::string* error);
+
+}  // namespace lfxhost

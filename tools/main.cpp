@@ -1,0 +1,130 @@
+// lfxhost: runs an LFX APO over a wave file the way the audio engine does, and writes its output.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/apo_module.h"
+#include "tools/engine.h"
+#include "tools/options.h"
+#include "tools/settings_file.h"
+#include "tools/summary.h"
+#include "wave/test_signal.h"
+
+#ifdef LFXHOST_REFERENCE_COMPONENTS
+#include "components/reference_components.h"
+#endif
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kRunFailed = 1;
+constexpr int kUsageError = 2;
+constexpr std::uint32_t kGeneratedRate = 48000;
+
+int Report(const std::string& error, int status) {
+    std::fprintf(stderr, "lfxhost: %s\n", error.c_str());
+    return status;
+}
+
+// The process joins the multithreaded apartment for the whole run, as the audio engine's threads do.
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+// The reference effect components in the class table for the length of a run, so the APO's
+// CoCreateInstance of the component class ids finds them.
+class ReferenceComponents {
+public:
+    HRESULT Register() {
+#ifdef LFXHOST_REFERENCE_COMPONENTS
+        const HRESULT hr = RegisterReferenceComponents(cookies_);
+        registered_ = SUCCEEDED(hr);
+        return hr;
+#else
+        return S_OK;
+#endif
+    }
+    ~ReferenceComponents() {
+#ifdef LFXHOST_REFERENCE_COMPONENTS
+        if (registered_) RevokeReferenceComponents(cookies_);
+#endif
+    }
+
+private:
+    DWORD cookies_[6] = {};
+    bool registered_ = false;
+};
+
+int Generate(const lfxhost::Options& options) {
+    const DWORD mask = options.generateLayout->mask;
+    std::string error;
+    if (!wave::WriteTestSignal(options.generatePath, lfxhost::PositionCount(mask), mask, kGeneratedRate,
+                               options.generateSeconds, &error)) {
+        return Report("--generate: " + error, kRunFailed);
+    }
+    return kSuccess;
+}
+
+bool CollectSettings(const lfxhost::Options& options, std::vector<lfxhost::Setting>* settings, std::string* error) {
+    for (const std::string& file : options.settingsFiles) {
+        if (!lfxhost::ReadSettingsFile(file, settings, error)) return false;
+    }
+    settings->insert(settings->end(), options.settings.begin(), options.settings.end());
+    return true;
+}
+
+int Process(const lfxhost::Options& options) {
+    lfxhost::EngineRequest request;
+    std::string error;
+    if (!CollectSettings(options, &request.settings, &error)) return Report(error, kUsageError);
+    const ComApartment apartment;
+    if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
+    lfxhost::ApoModule module;
+    if (!module.Load(options.apoPath, &error)) return Report(error, kRunFailed);
+    ReferenceComponents components;
+    if (options.registerComponents && FAILED(components.Register())) {
+        return Report("registering the reference components failed", kRunFailed);
+    }
+    request.getClassObject = module.getClassObject();
+    request.clsid = options.clsid;
+    request.inputPath = options.input;
+    request.outputPath = options.output;
+    request.changes = options.changes;
+    request.outputMask = options.outputLayout->mask;
+    request.periodMs = options.periodMs;
+    request.compensateLatency = options.compensateLatency;
+    lfxhost::Summary summary;
+    if (!lfxhost::RunEngine(request, &summary, &error)) return Report(error, kRunFailed);
+    const std::string text = options.json ? lfxhost::FormatSummaryJson(summary) : lfxhost::FormatSummaryText(summary);
+    std::fputs(text.c_str(), stdout);
+    return kSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lfxhost::Options options;
+    std::string error;
+    if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return Report(error, kUsageError);
+    switch (options.command) {
+        case lfxhost::Command::Help:
+            std::fputs(lfxhost::UsageText().c_str(), stdout);
+            return kSuccess;
+        case lfxhost::Command::Generate:
+            return Generate(options);
+        case lfxhost::Command::Process:
+            break;
+    }
+    return Process(options);
+}

@@ -1,0 +1,299 @@
+#include "tools/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace lfxhost {
+
+const CLSID kDefaultApoClsid = {0xCEDCD345, 0x8C2C, 0x4928, {0xB8, 0xC9, 0xAE, 0x86, 0x73, 0x72, 0xA7, 0xCF}};
+
+namespace {
+
+constexpr std::uint32_t kMaxPeriodMs = 1000;
+
+bool ParseSeconds(std::string_view text, double* seconds) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value) ||
+        value < 0) {
+        return false;
+    }
+    *seconds = value;
+    return true;
+}
+
+bool ParsePeriod(std::string_view text, std::uint32_t* periodMs) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || value < 1 ||
+        value > kMaxPeriodMs) {
+        return false;
+    }
+    *periodMs = value;
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", either case.
+bool ParseClsid(std::string_view text, CLSID* clsid) {
+    static constexpr std::string_view kShape = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (text.size() != kShape.size()) return false;
+    unsigned char bytes[16] = {};
+    int digit = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (kShape[i] != 'X') {
+            if (text[i] != kShape[i]) return false;
+            continue;
+        }
+        const int value = HexDigit(text[i]);
+        if (value < 0) return false;
+        bytes[digit / 2] = static_cast<unsigned char>((bytes[digit / 2] << 4) | value);
+        ++digit;
+    }
+    clsid->Data1 = (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+                   (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
+    clsid->Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
+    clsid->Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
+    for (int i = 0; i < 8; ++i) clsid->Data4[i] = bytes[8 + i];
+    return true;
+}
+
+// Walks the arguments of a processing run; each Take* method consumes one option.
+class Parser {
+public:
+    Parser(int argc, const char* const* argv, Options* options, std::string* error)
+        : argc_(argc), argv_(argv), options_(options), error_(error) {}
+
+    bool Run();
+
+private:
+    bool Fail(std::string text) {
+        *error_ = std::move(text);
+        return false;
+    }
+    // The value after option argv_[index_]; false with an error when there is none.
+    bool Value(std::string_view option, std::string_view* value);
+    bool TakeOption(std::string_view option);
+    bool TakeSet();
+    bool TakeChange();
+    bool TakeLayout();
+    bool TakePeriod();
+    bool TakeApo();
+    bool TakeClsid();
+    bool TakeOperand(std::string_view operand);
+    bool Generate();
+
+    int argc_;
+    const char* const* argv_;
+    Options* options_;
+    std::string* error_;
+    int index_ = 1;
+    int operands_ = 0;
+};
+
+bool Parser::Value(std::string_view option, std::string_view* value) {
+    if (index_ + 1 >= argc_) return Fail("option '" + std::string(option) + "' needs a value");
+    *value = argv_[++index_];
+    return true;
+}
+
+bool Parser::TakeSet() {
+    std::string_view text;
+    if (!Value("--set", &text)) return false;
+    Setting setting;
+    std::string reason;
+    if (!ParseSetting(text, &setting, &reason)) return Fail("--set: " + reason);
+    options_->settings.push_back(std::move(setting));
+    return true;
+}
+
+bool Parser::TakeChange() {
+    if (index_ + 2 >= argc_) return Fail("option '--change-at' needs SECONDS and NAME=VALUE");
+    const std::string_view seconds = argv_[++index_];
+    const std::string_view assignment = argv_[++index_];
+    TimedChange change;
+    if (!ParseSeconds(seconds, &change.seconds)) {
+        return Fail("--change-at: '" + std::string(seconds) + "' is not a time in seconds");
+    }
+    std::string reason;
+    if (!ParseSetting(assignment, &change.setting, &reason)) return Fail("--change-at: " + reason);
+    options_->changes.push_back(std::move(change));
+    return true;
+}
+
+bool Parser::TakeLayout() {
+    std::string_view name;
+    if (!Value("--out-layout", &name)) return false;
+    options_->outputLayout = FindOutputLayout(name);
+    if (options_->outputLayout == nullptr) {
+        return Fail("--out-layout: unknown layout '" + std::string(name) + "' (expected " +
+                    OutputLayoutNames() + ")");
+    }
+    return true;
+}
+
+bool Parser::TakePeriod() {
+    std::string_view text;
+    if (!Value("--period-ms", &text)) return false;
+    if (!ParsePeriod(text, &options_->periodMs)) {
+        return Fail("--period-ms: '" + std::string(text) + "' is not a whole number from 1 to " +
+                    std::to_string(kMaxPeriodMs));
+    }
+    return true;
+}
+
+bool Parser::TakeApo() {
+    std::string_view path;
+    if (!Value("--apo", &path)) return false;
+#ifdef _WIN32
+    options_->apoPath = path;
+    return true;
+#else
+    return Fail("--apo: this build hosts the module linked into it; loading a DLL needs the Windows build");
+#endif
+}
+
+bool Parser::TakeClsid() {
+    std::string_view text;
+    if (!Value("--clsid", &text)) return false;
+    if (!ParseClsid(text, &options_->clsid)) {
+        return Fail("--clsid: '" + std::string(text) +
+                    "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+    }
+    return true;
+}
+
+bool Parser::TakeOption(std::string_view option) {
+    if (option == "--set") return TakeSet();
+    if (option == "--change-at") return TakeChange();
+    if (option == "--out-layout") return TakeLayout();
+    if (option == "--period-ms") return TakePeriod();
+    if (option == "--apo") return TakeApo();
+    if (option == "--clsid") return TakeClsid();
+    if (option == "--settings") {
+        std::string_view path;
+        if (!Value("--settings", &path)) return false;
+        options_->settingsFiles.emplace_back(path);
+        return true;
+    }
+    if (option == "--no-components") {
+        options_->registerComponents = false;
+        return true;
+    }
+    if (option == "--compensate-latency") {
+        options_->compensateLatency = true;
+        return true;
+    }
+    if (option == "--json") {
+        options_->json = true;
+        return true;
+    }
+    if (option == "--generate") {
+        return Fail("--generate takes no other arguments: lfxhost --generate LAYOUT SECONDS PATH");
+    }
+    return Fail("unknown option '" + std::string(option) + "' (see --help)");
+}
+
+bool Parser::TakeOperand(std::string_view operand) {
+    if (operands_ == 0) options_->input = operand;
+    if (operands_ == 1) options_->output = operand;
+    if (++operands_ > 2) return Fail("unexpected argument '" + std::string(operand) + "' after OUTPUT.wav");
+    return true;
+}
+
+bool Parser::Generate() {
+    if (argc_ != 5) return Fail("--generate takes no other arguments: lfxhost --generate LAYOUT SECONDS PATH");
+    const std::string_view layout = argv_[2];
+    const std::string_view seconds = argv_[3];
+    options_->command = Command::Generate;
+    options_->generateLayout = FindOutputLayout(layout);
+    if (options_->generateLayout == nullptr) {
+        return Fail("--generate: unknown layout '" + std::string(layout) + "' (expected " +
+                    OutputLayoutNames() + ")");
+    }
+    if (!ParseSeconds(seconds, &options_->generateSeconds) || options_->generateSeconds <= 0) {
+        return Fail("--generate: '" + std::string(seconds) + "' is not a duration in seconds");
+    }
+    options_->generatePath = argv_[4];
+    return true;
+}
+
+bool Parser::Run() {
+    if (argc_ >= 2 && std::string_view(argv_[1]) == "--generate") return Generate();
+    bool optionsEnded = false;
+    for (; index_ < argc_; ++index_) {
+        const std::string_view arg = argv_[index_];
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            options_->command = Command::Help;
+            return true;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (!TakeOption(arg)) return false;
+        } else if (!TakeOperand(arg)) {
+            return false;
+        }
+    }
+    if (operands_ == 0) return Fail("missing INPUT.wav and OUTPUT.wav (see --help)");
+    if (operands_ == 1) return Fail("missing OUTPUT.wav (see --help)");
+    return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+    error->clear();
+    *options = Options();
+    return Parser(argc, argv, options, error).Run();
+}
+
+std::string UsageText() {
+    std::string text =
+        "usage: lfxhost [options] INPUT.wav OUTPUT.wav\n"
+        "       lfxhost --generate LAYOUT SECONDS PATH\n"
+        "       lfxhost --help\n"
+        "\n"
+        "Runs an LFX APO over a wave file the way the audio engine does: creates it, initializes it\n"
+        "with a system-effects property store, negotiates the formats, locks it and calls APOProcess\n"
+        "once per engine period. The output is written as 32-bit float.\n"
+        "\n"
+        "options:\n"
+        "  --apo PATH            the APO module to load (Windows build; default ZAVOLFXAPO.dll\n"
+        "                        beside the program)\n"
+        "  --clsid {CLSID}       the APO's class id (default {CEDCD345-8C2C-4928-B8C9-AE867372A7CF})\n"
+        "  --no-components       do not register the reference effect components\n"
+        "  --set NAME=VALUE      a setting in the system-effects property store (repeatable)\n"
+        "  --settings FILE       settings from FILE: one NAME=VALUE a line, # starts a comment line\n"
+        "                        (repeatable; --set values override them)\n"
+        "  --change-at SECONDS NAME=VALUE\n"
+        "                        changes a setting when the stream reaches SECONDS, and notifies the\n"
+        "                        APO on the notification thread (repeatable)\n"
+        "  --out-layout LAYOUT   stereo, quad, 5.1 or 7.1 (default stereo)\n"
+        "  --period-ms MS        the engine period, 1 to 1000 ms (default 10)\n"
+        "  --compensate-latency  drop the APO's latency from the start of the output and flush its\n"
+        "                        tail with silence, so the output lines up with the input\n"
+        "  --json                print the summary as JSON\n"
+        "  --generate LAYOUT SECONDS PATH\n"
+        "                        write a 48000 Hz test signal of that layout and length\n"
+        "  -h, --help            print this text\n"
+        "\n"
+        "settings (NAME):\n";
+    for (int i = 0; i < SettingKeyCount(); ++i) {
+        const SettingKey& key = SettingKeys()[i];
+        text += std::string("  ") + key.name + (key.type == VT_UI4 ? "  (number)\n" : "  (text)\n");
+    }
+    text += "\nexit status: 0 on success, 1 when the run fails, 2 for a usage error\n";
+    return text;
+}
+
+}  // namespace lfxhost

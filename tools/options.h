@@ -1,0 +1,54 @@
+// The command line of lfxhost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/audio_format.h"
+#include "tools/setting.h"
+
+namespace lfxhost {
+
+// The class id of ZAVOLFX, the APO the tool hosts unless --clsid names another.
+extern const CLSID kDefaultApoClsid;
+
+// A setting that changes when the stream reaches a time.
+struct TimedChange {
+    double seconds = 0;
+    Setting setting;
+};
+
+enum class Command { Process, Generate, Help };
+
+struct Options {
+    Command command = Command::Process;
+    std::string input;
+    std::string output;
+    // --apo: the module to load (Windows build); empty for ZAVOLFXAPO.dll beside the program.
+    std::string apoPath;
+    CLSID clsid = kDefaultApoClsid;
+    bool registerComponents = true;
+    // --settings files in command-line order, then --set values in order: later ones win.
+    std::vector<std::string> settingsFiles;
+    std::vector<Setting> settings;
+    std::vector<TimedChange> changes;
+    const SpeakerLayout* outputLayout = FindOutputLayout("stereo");
+    std::uint32_t periodMs = 10;
+    bool compensateLatency = false;
+    bool json = false;
+    // --generate LAYOUT SECONDS PATH
+    const SpeakerLayout* generateLayout = nullptr;
+    double generateSeconds = 0;
+    std::string generatePath;
+};
+
+// Parses argv[1] to argv[argc - 1]. On failure returns false with the reason in `error`, in
+// one line without the program's name.
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// The text --help prints.
+std::string UsageText();
+
+}  // namespace lfxhost

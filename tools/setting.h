@@ -1,0 +1,31 @@
+// One setting assignment, NAME=VALUE, as --set, --change-at and settings files give it: the key
+// by its PKEY_ name and a value of the key's type.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "tools/property_keys.h"
+
+namespace lfxhost {
+
+using WideString = std::basic_string<WCHAR>;
+
+struct Setting {
+    const SettingKey* key = nullptr;
+    // The value of a VT_UI4 key.
+    UINT32 number = 0;
+    // The value of a VT_LPWSTR key, UTF-16.
+    WideString text;
+};
+
+// Parses "NAME=VALUE"; blanks around the name and the value are ignored. A VT_UI4 value is a
+// decimal or 0x-prefixed hexadecimal number below 2^32; a VT_LPWSTR value is any UTF-8 text.
+// On failure returns false with the reason in `error`, without a prefix.
+bool ParseSetting(std::string_view text, Setting* setting, std::string* error);
+
+// Stores the setting's value under its key with IPropertyStore::SetValue; returns its result.
+HRESULT ApplySetting(const Setting& setting, IPropertyStore* store);
+
+}  // namespace lfxhost

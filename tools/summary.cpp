@@ -1,0 +1,159 @@
+#include "tools/summary.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace lfxhost {
+namespace {
+
+const char* const kPositionNames[] = {"FL", "FR", "FC", "LFE", "BL", "BR", "FLC", "FRC", "BC",
+                                      "SL", "SR", "TC", "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
+constexpr int kPositionCount = static_cast<int>(sizeof kPositionNames / sizeof kPositionNames[0]);
+
+std::string Printf(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A JSON number with `decimals` digits after the point; null for infinities and NaN, which JSON
+// cannot express (a silent channel has a level of minus infinity).
+std::string JsonNumber(double value, int decimals) {
+    if (!std::isfinite(value)) return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string Dbfs(double value) { return std::isfinite(value) ? Printf("%7.2f", value) : "   -inf"; }
+
+double LatencyMs(const Summary& summary) {
+    return static_cast<double>(summary.latencyHns) / 10000.0;
+}
+
+double Seconds(const Summary& summary) {
+    return summary.sampleRate == 0 ? 0.0 : static_cast<double>(summary.frames) / summary.sampleRate;
+}
+
+std::string CostText(const Summary& s, const char* label, double microseconds) {
+    return std::string(label) + " " + Printf("%.1f us", microseconds) + " (" +
+           Printf("%.2f%%", 100.0 * PeriodShare(s, microseconds)) + ")";
+}
+
+std::string ChangesText(const Summary& s) {
+    std::string text = "changes:    " + std::to_string(s.changesDelivered);
+    if (s.changesDelivered == s.changesRequested) return text + " delivered\n";
+    return text + " of " + std::to_string(s.changesRequested) +
+           " delivered (stored, but no notification client was registered)\n";
+}
+
+std::string ChannelTable(const Summary& s) {
+    const std::vector<std::string> names = ChannelNames(s.outputMask, s.channels.size());
+    std::string text = "channel   peak dBFS   RMS dBFS\n";
+    for (std::size_t c = 0; c < s.channels.size(); ++c) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%3u %-4s  %s     %s\n", static_cast<unsigned>(c), names[c].c_str(),
+                      Dbfs(s.channels[c].peakDbfs).c_str(), Dbfs(s.channels[c].rmsDbfs).c_str());
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+double RealTimeFactor(const Summary& summary) {
+    if (summary.processingSeconds <= 0.0) return 0.0;
+    return Seconds(summary) / summary.processingSeconds;
+}
+
+double PeriodShare(const Summary& summary, double microseconds) {
+    if (summary.sampleRate == 0 || summary.periodFrames == 0) return 0.0;
+    const double periodUs = 1e6 * summary.periodFrames / summary.sampleRate;
+    return microseconds / periodUs;
+}
+
+std::vector<std::string> ChannelNames(DWORD mask, std::size_t channels) {
+    std::vector<std::string> names;
+    for (int position = 0; position < kPositionCount && names.size() < channels; ++position) {
+        if ((mask & (1u << position)) != 0) names.emplace_back(kPositionNames[position]);
+    }
+    while (names.size() < channels) names.emplace_back("-");
+    return names;
+}
+
+std::string FormatSummaryText(const Summary& s) {
+    std::string text;
+    text += "input:      " + s.inputPath + ", " + s.inputFormat;
+    if (s.inputConverted) text += " (given to the APO as " + s.apoInputFormat + ")";
+    text += "\noutput:     " + s.outputPath + ", " + s.outputFormat + "\n";
+    text += "frames:     " + std::to_string(s.frames) + Printf(" (%.3f s)\n", Seconds(s));
+    text += "period:     " + std::to_string(s.periodFrames) + " frames" +
+            Printf(" (%.3f ms), ", s.sampleRate == 0 ? 0.0 : 1000.0 * s.periodFrames / s.sampleRate) +
+            std::to_string(s.periods) + (s.periods == 1 ? " call" : " calls") + " of APOProcess\n";
+    text += "latency:    " + std::to_string(s.latencyFrames) + " frames" + Printf(" (%.3f ms)", LatencyMs(s)) +
+            (s.latencyCompensated ? ", compensated\n" : ", not compensated\n");
+    text += "real-time factor: " + Printf("%.1f", RealTimeFactor(s)) + " (audio duration / processing time, " +
+            Printf("%.3f s)\n", s.processingSeconds);
+    text += "APOProcess: " + CostText(s, "median", s.costMedianUs) + ", " + CostText(s, "99th percentile", s.costP99Us) +
+            ", " + CostText(s, "max", s.costMaxUs) + " of the period\n";
+    if (s.changesRequested > 0) text += ChangesText(s);
+    text += ChannelTable(s);
+    text += "clipped samples (|x| > 1): " + std::to_string(s.clippedSamples) + "\n";
+    return text;
+}
+
+std::string FormatSummaryJson(const Summary& s) {
+    const std::vector<std::string> names = ChannelNames(s.outputMask, s.channels.size());
+    std::string channels;
+    for (std::size_t c = 0; c < s.channels.size(); ++c) {
+        channels += std::string(c == 0 ? "" : ", ") + "{\"name\": " + JsonString(names[c]) +
+                    ", \"peakDbfs\": " + JsonNumber(s.channels[c].peakDbfs, 2) +
+                    ", \"rmsDbfs\": " + JsonNumber(s.channels[c].rmsDbfs, 2) + "}";
+    }
+    std::string text = "{\n";
+    text += "  \"input\": {\"path\": " + JsonString(s.inputPath) + ", \"format\": " + JsonString(s.inputFormat) +
+            ", \"apoFormat\": " + JsonString(s.apoInputFormat) +
+            ", \"converted\": " + (s.inputConverted ? "true" : "false") + "},\n";
+    text += "  \"output\": {\"path\": " + JsonString(s.outputPath) + ", \"format\": " + JsonString(s.outputFormat) +
+            ", \"channelMask\": " + std::to_string(s.outputMask) + "},\n";
+    text += "  \"frames\": " + std::to_string(s.frames) + ",\n";
+    text += "  \"sampleRate\": " + std::to_string(s.sampleRate) + ",\n";
+    text += "  \"periodFrames\": " + std::to_string(s.periodFrames) + ",\n";
+    text += "  \"periods\": " + std::to_string(s.periods) + ",\n";
+    text += "  \"latency\": {\"hns\": " + std::to_string(s.latencyHns) + ", \"frames\": " +
+            std::to_string(s.latencyFrames) + ", \"ms\": " + JsonNumber(LatencyMs(s), 4) +
+            ", \"compensated\": " + (s.latencyCompensated ? "true" : "false") + "},\n";
+    text += "  \"processingSeconds\": " + JsonNumber(s.processingSeconds, 6) + ",\n";
+    text += "  \"realTimeFactor\": " + JsonNumber(RealTimeFactor(s), 2) + ",\n";
+    text += "  \"apoProcessMicroseconds\": {\"median\": " + JsonNumber(s.costMedianUs, 3) +
+            ", \"p99\": " + JsonNumber(s.costP99Us, 3) + ", \"max\": " + JsonNumber(s.costMaxUs, 3) + "},\n";
+    text += "  \"apoProcessPeriodShare\": {\"median\": " + JsonNumber(PeriodShare(s, s.costMedianUs), 6) +
+            ", \"p99\": " + JsonNumber(PeriodShare(s, s.costP99Us), 6) +
+            ", \"max\": " + JsonNumber(PeriodShare(s, s.costMaxUs), 6) + "},\n";
+    text += "  \"channels\": [" + channels + "],\n";
+    text += "  \"clippedSamples\": " + std::to_string(s.clippedSamples) + ",\n";
+    text += "  \"changesRequested\": " + std::to_string(s.changesRequested) + ",\n";
+    text += "  \"changesDelivered\": " + std::to_string(s.changesDelivered) + "\n";
+    text += "}\n";
+    return text;
+}
+
+}  // namespace lfxhost

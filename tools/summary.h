@@ -1,0 +1,60 @@
+// The summary a run ends with, on standard output: as lines for people or as one JSON object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace lfxhost {
+
+struct ChannelLevels {
+    double peakDbfs = 0;
+    double rmsDbfs = 0;
+};
+
+struct Summary {
+    std::string inputPath;
+    std::string outputPath;
+    // The file's samples, and what the APO was given when it asked for another sample format.
+    std::string inputFormat;
+    bool inputConverted = false;
+    std::string apoInputFormat;
+    std::string outputFormat;
+    DWORD outputMask = 0;
+    // Frames written, which is the input's frame count.
+    std::uint64_t frames = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint32_t periodFrames = 0;
+    std::uint64_t periods = 0;
+    // GetLatency's answer and the same in frames.
+    HNSTIME latencyHns = 0;
+    std::uint64_t latencyFrames = 0;
+    bool latencyCompensated = false;
+    // Wall time of the processing loop: reading, APOProcess and writing.
+    double processingSeconds = 0;
+    // Cost of one APOProcess call, in microseconds.
+    double costMedianUs = 0;
+    double costP99Us = 0;
+    double costMaxUs = 0;
+    std::vector<ChannelLevels> channels;
+    std::uint64_t clippedSamples = 0;
+    // Timed changes made, and those that reached at least one notification client.
+    int changesRequested = 0;
+    int changesDelivered = 0;
+};
+
+// Audio seconds processed per second of wall time; 0 when nothing was timed.
+double RealTimeFactor(const Summary& summary);
+
+// The share of one period's duration that a cost in microseconds takes, as a fraction.
+double PeriodShare(const Summary& summary, double microseconds);
+
+// The speaker name ("FL", "LFE", ...) of each channel of an output with this mask and count.
+std::vector<std::string> ChannelNames(DWORD mask, std::size_t channels);
+
+std::string FormatSummaryText(const Summary& summary);
+std::string FormatSummaryJson(const Summary& summary);
+
+}  // namespace lfxhost
