@@ -34,10 +34,10 @@ void DelayLine::SetDelay(std::uint32_t frames) {
 }
 
 // Every present row is exchanged with its channel over the same run of indices, so doing it row
-// by row gives the same result as doing it frame by frame. A delay of 0 wraps after every frame
-// exactly like a delay of 1.
+// by row gives the same result as doing it frame by frame.
 void DelayLine::DelayBlock(PlanarBlock* block) {
-    const std::uint32_t length = std::max(delayFrames, 1u);
+    if (delayFrames == 0) return;
+    const std::uint32_t length = delayFrames;
     for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
         if ((block->presentMask & (1u << p)) == 0) continue;
         float* channel = block->channels[p];

@@ -26,7 +26,9 @@ public:
     void SetDelay(std::uint32_t frames);
 
     // Replaces the samples of every present channel by the samples that entered the line
-    // delayFrames frames earlier (one frame when delayFrames is 0). Real-time path.
+    // delayFrames frames earlier. A line of 0 frames passes the block unchanged: it stands in for
+    // a component without latency, and delaying by a frame there would make the chain's total
+    // delay differ from the latency reported to the engine. Real-time path.
     void DelayBlock(PlanarBlock* block);
 
     // One row per speaker position; only the rows of the nine slot positions are ever used.

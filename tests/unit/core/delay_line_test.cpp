@@ -61,18 +61,15 @@ TEST_F(DelayLineTest, ClearEmptiesALineThatHeldSignal) {
         EXPECT_EQ(output[t], t == 100 ? 1.0f : 0.0f) << t;
 }
 
-class DelayLineShortTest : public DelayLineTest,
-                           public ::testing::WithParamInterface<std::uint32_t> {};
-
-// Checks that delays of 0 and 1 frames both delay by exactly one frame.
-TEST_P(DelayLineShortTest, DelaysByOneFrame) {
-    line->SetDelay(GetParam());
-    const std::vector<float> output = RunFrontLeft({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 2);
-    EXPECT_EQ(output, (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+// Checks that a delay of 1 frame delays by exactly one frame, and that a line of 0 frames passes
+// the block unchanged, as the component it stands in for would.
+TEST_F(DelayLineTest, ShortDelays) {
+    line->SetDelay(1);
+    EXPECT_EQ(RunFrontLeft({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
     EXPECT_EQ(line->position, 0u);
+    line->SetDelay(0);
+    EXPECT_EQ(RunFrontLeft({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 2), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
 }
-
-INSTANTIATE_TEST_SUITE_P(ZeroAndOne, DelayLineShortTest, ::testing::Values(0u, 1u));
 
 // Checks that a 0-frame block moves nothing but makes the next Clear empty the line again.
 TEST_F(DelayLineTest, ZeroFrameBlockOnlyMarksTheLineUsed) {

@@ -142,6 +142,23 @@ TEST_F(EffectChainTest, SysFxDisabledDelaysByTheReportedLatency) {
     EXPECT_TRUE(log.Matching("6:Process").empty());
 }
 
+// Checks that bypassing components without latency adds no delay: the output lines up with what
+// GetLatency reports (0) whichever components run.
+TEST_F(EffectChainTest, BypassOfComponentsWithoutLatencyAddsNoDelay) {
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    HNSTIME latency = -1;
+    ASSERT_EQ(S_OK, apo->GetLatency(&latency));
+    EXPECT_EQ(0, latency);
+    SettleStartupFade();
+    std::vector<float> input(2 * 8, 0.0f);
+    input[0] = 1.0f;
+    const auto out = Process(input);
+    EXPECT_EQ(1.0f, out[0]);
+    EXPECT_EQ(0.0f, out[2]);
+}
+
 // Checks that the direct values reach the components only in blocks that begin in the silent
 // hold, in their order, with parameter 2 sent as tenths of a signed integer.
 TEST_F(EffectChainTest, ParametersAreSentOnlyWhileHolding) {
