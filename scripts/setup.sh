@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine64 libwine-dev
+  wine wine64 libwine-dev
   clang libclang-rt-14-dev
   libswresample-dev
   python3
