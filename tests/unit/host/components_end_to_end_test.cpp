@@ -7,21 +7,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #include "host_test_files.h"
+#include "run_tool.h"
 
 namespace {
 
 using hosttest::FloatWave;
+using hosttest::RunTool;
+using hosttest::ToolResult;
 using hosttest::ReadWave;
 using hosttest::WaveData;
 using hosttest::WriteWave;
@@ -35,56 +31,6 @@ constexpr std::size_t kRampFrames = 4800;
 constexpr std::size_t kHoldFrames = 3072;
 constexpr std::size_t kStartUpFrames = kHoldFrames + kRampFrames;
 constexpr char kSysFxDisabled[] = "PKEY_AudioEndpoint_Disable_SysFx=1";
-
-std::string ProgramPath() {
-    std::string path = LFXHOST_PATH;
-#ifdef _WIN32
-    // The build names the program by its Unix path; under Wine the root is drive Z:.
-    if (!path.empty() && path[0] == '/') {
-        std::replace(path.begin(), path.end(), '/', '\\');
-        path = "Z:" + path;
-    }
-#endif
-    return path;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream stream;
-    stream << file.rdbuf();
-    std::string text = stream.str();
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
-struct ToolResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs lfxhost with `args` (each quoted), standard output and error going to files in `scratch`.
-ToolResult RunTool(const hosttest::TempFolder& scratch, const std::vector<std::string>& args) {
-    const std::string out = scratch.Path("stdout.txt");
-    const std::string err = scratch.Path("stderr.txt");
-    std::string command = "\"" + ProgramPath() + "\"";
-    for (const std::string& arg : args) command += " \"" + arg + "\"";
-    command += " >\"" + out + "\" 2>\"" + err + "\"";
-#ifdef _WIN32
-    // cmd.exe drops the first and last quote of a command line that starts with one.
-    command = "\"" + command + "\"";
-#endif
-    ToolResult result;
-    const int status = std::system(command.c_str());
-#ifdef _WIN32
-    result.status = status;
-#else
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    result.out = ReadText(out);
-    result.err = ReadText(err);
-    return result;
-}
 
 // The whole number that follows `key` in lfxhost's JSON summary, searching from `from` on; -1
 // when the key is missing.

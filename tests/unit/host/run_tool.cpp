@@ -1,0 +1,63 @@
+// Compiled only where CMake gives the program's path.
+#ifdef LFXHOST_END_TO_END
+
+#include "run_tool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace hosttest {
+
+std::string ProgramPath() {
+    std::string path = LFXHOST_PATH;
+#ifdef _WIN32
+    // The build names the program by its Unix path; under Wine the root is drive Z:.
+    if (!path.empty() && path[0] == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+#endif
+    return path;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream stream;
+    stream << file.rdbuf();
+    std::string text = stream.str();
+    // Standard output and error are text streams: on Windows their lines end in CR LF.
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args) {
+    const std::string out = scratch.Path("stdout.txt");
+    const std::string err = scratch.Path("stderr.txt");
+    std::string command = "\"" + ProgramPath() + "\"";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    command += " >\"" + out + "\" 2>\"" + err + "\"";
+#ifdef _WIN32
+    // cmd.exe drops the first and last quote of a command line that starts with one.
+    command = "\"" + command + "\"";
+#endif
+    ToolResult result;
+    const int status = std::system(command.c_str());
+#ifdef _WIN32
+    result.status = status;
+#else
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = ReadText(out);
+    result.err = ReadText(err);
+    return result;
+}
+
+}  // namespace hosttest
+
+#endif  // LFXHOST_END_TO_END

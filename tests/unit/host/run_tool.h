@@ -1,0 +1,26 @@
+// Runs the built lfxhost program as a subprocess, the way a user runs it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host_test_files.h"
+
+namespace hosttest {
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program's path as this test program must name it (drive Z: under Wine).
+std::string ProgramPath();
+
+// A text file's content with the CRs of Windows line ends removed.
+std::string ReadText(const std::string& path);
+
+// Runs lfxhost with `args` (each quoted), standard output and error going to files in `scratch`.
+ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args);
+
+}  // namespace hosttest
