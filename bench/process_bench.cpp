@@ -9,6 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -30,6 +31,36 @@ const Layout kStereo = {"stereo", 0x3, 2};
 const Layout k51 = {"5.1", 0x3F, 6};
 const Layout k71 = {"7.1", 0x63F, 8};
 
+// Sample buffers at a fixed offset into a page. Where a buffer lands decides some copy speeds:
+// glibc's memcpy on some processors runs an order of magnitude slower when the destination lies
+// just above the source modulo 4096 bytes, and heap placement changes from run to run. Sources
+// start a page, destinations start half a page in, so every case measures the copy itself.
+class Samples {
+public:
+    static constexpr std::size_t kSourceOffset = 0;
+    static constexpr std::size_t kDestinationOffset = 2048;
+    static constexpr std::size_t kPage = 4096;
+
+    Samples(std::size_t count, std::size_t pageOffset, float value = 0.0f) : count_(count) {
+        const std::size_t bytes = (pageOffset + count * sizeof(float) + kPage - 1) / kPage * kPage;
+        memory_ = std::aligned_alloc(kPage, bytes);
+        if (memory_ == nullptr) std::abort();
+        data_ = reinterpret_cast<float*>(static_cast<char*>(memory_) + pageOffset);
+        for (std::size_t i = 0; i < count; ++i) data_[i] = value;
+    }
+    ~Samples() { std::free(memory_); }
+    Samples(const Samples&) = delete;
+    Samples& operator=(const Samples&) = delete;
+
+    float* data() { return data_; }
+    std::size_t size() const { return count_; }
+
+private:
+    void* memory_ = nullptr;
+    float* data_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 UNCOMPRESSEDAUDIOFORMAT FloatFormat(const Layout& layout) {
     UNCOMPRESSEDAUDIOFORMAT f = {};
     f.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
@@ -45,7 +76,8 @@ UNCOMPRESSEDAUDIOFORMAT FloatFormat(const Layout& layout) {
 class LockedHost {
 public:
     LockedHost(const Layout& in, const Layout& out, std::uint32_t frames)
-        : input(std::size_t{frames} * in.channels, 0.1f), output(std::size_t{frames} * out.channels) {
+        : input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f),
+          output(std::size_t{frames} * out.channels, Samples::kDestinationOffset) {
         CreateLfxApoInstance(nullptr, IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo));
         apo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(&rt));
         apo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(&config));
@@ -80,8 +112,8 @@ public:
         APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
         rt->APOProcess(1, ins, 1, outs);
     }
-    std::vector<float> input;
-    std::vector<float> output;
+    Samples input;
+    Samples output;
 
 private:
     IAudioProcessingObject* apo = nullptr;
@@ -120,15 +152,14 @@ void BM_ApoProcess(benchmark::State& state, Layout in, std::uint32_t frames) {
 }
 
 void BM_Memcpy(benchmark::State& state, Layout in, std::uint32_t frames) {
-    std::vector<float> input(std::size_t{frames} * in.channels, 0.1f);
-    std::vector<float> output(std::size_t{frames} * 2);
+    Samples input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f);
+    Samples output(std::size_t{frames} * 2, Samples::kDestinationOffset);
+    Samples sink(input.size(), Samples::kDestinationOffset);
     for (auto _ : state) {
         // The same bytes the host reads and writes: the input once, the output once.
         std::memcpy(output.data(), input.data(), output.size() * sizeof(float));
         benchmark::DoNotOptimize(input.data());
         if (in.channels > 2) {
-            static std::vector<float> sink;
-            sink.resize(input.size());
             std::memcpy(sink.data(), input.data(), input.size() * sizeof(float));
             benchmark::DoNotOptimize(sink.data());
         }
@@ -172,8 +203,8 @@ void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
         state.SkipWithError("swr_init failed");
         return;
     }
-    std::vector<float> input(std::size_t{frames} * in.channels, 0.1f);
-    std::vector<float> output(std::size_t{frames} * 2);
+    Samples input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f);
+    Samples output(std::size_t{frames} * 2, Samples::kDestinationOffset);
     for (auto _ : state) {
         const std::uint8_t* src[] = {reinterpret_cast<const std::uint8_t*>(input.data())};
         std::uint8_t* dst[] = {reinterpret_cast<std::uint8_t*>(output.data())};
@@ -196,11 +227,13 @@ void RegisterAll() {
     }
 }
 
-// Collects ns per period from every run, then prints the ratios.
+// Collects ns per period from every run, then prints the ratios. With repetitions the median
+// stands for the case; the other aggregates (mean, deviation) are not times of a period.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             auto it = run.counters.find("ns_per_period");
             if (it != run.counters.end()) Results()[run.report_label] = it->second.value * 1e9;
         }

@@ -129,7 +129,7 @@ class BlockIoPathTest : public ::testing::TestWithParam<PathCase> {};
 // Checks that the fast copy paths give exactly what the reference loops give, tails included.
 TEST_P(BlockIoPathTest, FastPathsMatchReference) {
     const PathCase& param = GetParam();
-    for (std::uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 9u, 1021u, 1023u, 1024u}) {
+    for (std::uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 1021u, 1023u, 1024u}) {
         const std::vector<float> source = Interleaved(param.channels, frames);
         TestBlock fast;
         TestBlock reference;
@@ -153,9 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, BlockIoPathTest,
     ::testing::Values(PathCase{2, Map({0, 1}), 0x3}, PathCase{2, Map({1, 0}), 0x3},
                       PathCase{2, Map({0, 1}), 0x1}, PathCase{2, Map({0, -1}), 0x3},
-                      PathCase{2, Map({6, 7}), 0x600}, PathCase{1, Map({2}), 0x4},
-                      PathCase{1, Map({2}), 0x0}, PathCase{1, Map({-1}), 0x4},
+                      PathCase{2, Map({6, 7}), 0x600}, PathCase{2, Map({0, 0}), 0x1},
+                      PathCase{1, Map({2}), 0x4}, PathCase{1, Map({2}), 0x0},
+                      PathCase{1, Map({-1}), 0x4},
                       PathCase{6, Map({0, 1, 2, 3, 4, 5}), 0x3F},
-                      PathCase{8, Map({0, 1, 2, 3, 4, 5, 6, 7}), 0x63F}));
+                      PathCase{6, Map({0, 1, 2, 3, 4, 5}), 0x33},
+                      PathCase{6, Map({5, 4, 3, 2, 1, 0}), 0x3F},
+                      // Front pair, center, back left and the side pair carried in the back slots:
+                      // two channels share slot 4, and the later one must win on input.
+                      PathCase{6, Map({0, 1, 2, 4, 4, 5}), 0x37},
+                      PathCase{6, Map({0, 1, 2, -1, 4, 5}), 0x37},
+                      PathCase{8, Map({0, 1, 2, 3, 4, 5, 6, 7}), 0x63F},
+                      PathCase{8, Map({0, 1, 2, 3, 4, 5, 6, 7}), 0x10F},
+                      PathCase{8, Map({7, 6, 8, 3, 2, 5, 1, 0}), 0x52F},
+                      PathCase{8, Map({0, 1, 2, 3, 4, 1, 6, 0}), 0x63F},
+                      PathCase{8, Map({0, 1, 2, 3, 4, 5, 6, -1}), 0x63F}));
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "test_block.h"
 
@@ -211,6 +213,123 @@ TEST(ChannelRemixerTest, NineChannelsIntoSevenOne) {
                   Mix({{scale, Sample(kBackLeft, j)}, {g * scale, Sample(kBackCenter, j)}}));
         EXPECT_EQ(test.Channel(kSideRight)[j], Mix({{scale, Sample(kSideRight, j)}}));
         EXPECT_EQ(test.Channel(kFrontCenter)[j], Mix({{scale, Sample(kFrontCenter, j)}}));
+    }
+}
+
+// The remix exactly as it is defined, one frame at a time: every output of a frame from that
+// frame's inputs, out = gain x input + out in row order starting from 0, then the outputs written.
+void ApplyMatrixPerFrame(const float (&matrix)[kRemixRows][kRemixRowWidth], PlanarBlock* block) {
+    auto channelOf = [block](float maskElement) -> float* {
+        const auto mask = static_cast<std::uint32_t>(maskElement);
+        if (!std::has_single_bit(mask) || std::countr_zero(mask) >= 18) return nullptr;
+        return block->channels[std::countr_zero(mask)];
+    };
+    std::uint32_t resultMask = 0;
+    for (std::uint32_t j = 1; j <= kRemixColumns; ++j)
+        resultMask |= static_cast<std::uint32_t>(matrix[0][j]);
+    for (std::uint32_t i = 0; i < block->frameCount; ++i) {
+        float out[kRemixColumns] = {};
+        for (std::uint32_t j = 0; j < kRemixColumns; ++j) {
+            if (static_cast<std::uint32_t>(matrix[0][j + 1]) == 0) continue;
+            for (std::uint32_t k = 1; k < kRemixRows; ++k) {
+                const float* input = channelOf(matrix[k][0]);
+                const float gain = matrix[k][j + 1];
+                if ((static_cast<std::uint32_t>(matrix[k][0]) & block->presentMask) == 0 ||
+                    gain == 0.0f || input == nullptr)
+                    continue;
+                out[j] = gain * input[i] + out[j];
+            }
+        }
+        for (std::uint32_t j = 0; j < kRemixColumns; ++j)
+            if (float* output = channelOf(matrix[0][j + 1]); output != nullptr) output[i] = out[j];
+    }
+    block->presentMask = resultMask;
+}
+
+// Signed samples of several magnitudes per channel and frame; every 13th frame is negative zero
+// on every channel, where a sum not started from +0 would keep the sign.
+void FillVaried(TestBlock& test, std::uint32_t mask, std::uint32_t frames) {
+    test.block.presentMask = mask;
+    test.block.frameCount = frames;
+    for (std::uint32_t s = 0; s < kSlotCount; ++s) {
+        for (std::uint32_t j = 0; j < kMaxBlockFrames; ++j) {
+            const auto step = static_cast<float>(static_cast<int>((s * 37 + j * 11) % 17) - 8);
+            const float magnitude = 0.0625f + static_cast<float>(j % 5) * 1.5f;
+            test.buffers[s][j] = j % 13 == 0 ? -0.0f : step * magnitude;
+        }
+    }
+}
+
+// Compares bit patterns, so that a sign of zero or a last-place rounding difference shows.
+void ExpectSameSamples(const TestBlock& actual, const TestBlock& expected, std::uint32_t frames) {
+    EXPECT_EQ(actual.block.presentMask, expected.block.presentMask) << frames;
+    for (std::uint32_t s = 0; s < kSlotCount; ++s)
+        for (std::uint32_t j = 0; j < kMaxBlockFrames; ++j)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(actual.buffers[s][j]),
+                      std::bit_cast<std::uint32_t>(expected.buffers[s][j]))
+                << "slot " << s << " frame " << j << " of " << frames;
+}
+
+constexpr std::uint32_t kFrameCounts[] = {0, 1, 3, 5, 7, 127, 129, 1021, 1023, 1024};
+
+struct LayoutCase {
+    const float (*table)[kRemixRowWidth];
+    std::uint32_t inputMask;
+};
+
+class ChannelRemixerExactTest : public ::testing::TestWithParam<LayoutCase> {};
+
+// Checks that the block-wise remix gives bit for bit what the frame-by-frame definition gives,
+// for every table over several input layouts and frame counts that leave partial vectors.
+TEST_P(ChannelRemixerExactTest, MatchesFrameByFrameRemix) {
+    ChannelRemixer remixer;
+    remixer.LoadMatrix(GetParam().table, GetParam().inputMask);
+    for (std::uint32_t frames : kFrameCounts) {
+        TestBlock actual;
+        TestBlock expected;
+        FillVaried(actual, GetParam().inputMask, frames);
+        FillVaried(expected, GetParam().inputMask, frames);
+        remixer.ApplyMatrix(&actual.block);
+        ApplyMatrixPerFrame(remixer.matrix, &expected.block);
+        ExpectSameSamples(actual, expected, frames);
+    }
+}
+
+std::vector<LayoutCase> AllTablesAndLayouts() {
+    std::vector<LayoutCase> cases;
+    for (const auto* table : {kRemixToStereo, kRemixToQuad, kRemixTo51, kRemixTo71})
+        for (std::uint32_t mask : {kStereo, 0x4u, 0x33u, k51, 0x60Fu, k71, k71 | 0x100u})
+            cases.push_back({table, mask});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ChannelRemixerExactTest,
+                         ::testing::ValuesIn(AllTablesAndLayouts()));
+
+// Checks that a matrix whose later column reads what an earlier column writes still mixes every
+// frame from the inputs as they were: swapped and cross-mixed front channels.
+TEST(ChannelRemixerTest, ColumnsReadingEarlierOutputsUseTheInputs) {
+    struct Gains {
+        float leftToLeft, rightToLeft, leftToRight, rightToRight;
+    };
+    for (const Gains& gains : {Gains{0.0f, 1.0f, 1.0f, 0.0f}, Gains{0.5f, 0.25f, 0.75f, 0.5f}}) {
+        ChannelRemixer remixer;
+        remixer.LoadMatrix(kRemixToStereo, kStereo);
+        for (std::uint32_t k = 1; k < kRemixRows; ++k)
+            for (std::uint32_t j = 1; j <= kRemixColumns; ++j) remixer.matrix[k][j] = 0.0f;
+        remixer.matrix[1][1] = gains.leftToLeft;
+        remixer.matrix[2][1] = gains.rightToLeft;
+        remixer.matrix[1][2] = gains.leftToRight;
+        remixer.matrix[2][2] = gains.rightToRight;
+        for (std::uint32_t frames : kFrameCounts) {
+            TestBlock actual;
+            TestBlock expected;
+            FillVaried(actual, kStereo, frames);
+            FillVaried(expected, kStereo, frames);
+            remixer.ApplyMatrix(&actual.block);
+            ApplyMatrixPerFrame(remixer.matrix, &expected.block);
+            ExpectSameSamples(actual, expected, frames);
+        }
     }
 }
 
