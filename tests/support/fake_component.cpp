@@ -1,5 +1,7 @@
 #include "tests/support/fake_component.h"
 
+#include "tests/support/fake_class_factory.h"
+
 #include <xmmintrin.h>
 
 #include <cstdio>
@@ -180,57 +182,24 @@ private:
     bool Muted() const { return log_->Muted(); }
 };
 
-class FakeFactory final : public IClassFactory {
-public:
-    FakeFactory(int n, std::shared_ptr<FakeComponentState> state, CallLog* log)
-        : n_(n), state_(std::move(state)), log_(log) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --count_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        const FakeComponentConfig& config = state_->config;
-        if (!config.installed) return REGDB_E_CLASSNOTREG;
-        log_->Add(Tagged(n_, "Create"));
-        if (FAILED(config.createResult)) return config.createResult;
-        auto* control = new FakeControl(n_, state_, log_);
-        const HRESULT hr = control->QueryInterface(riid, ppv);
-        control->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    int n_;
-    std::shared_ptr<FakeComponentState> state_;
-    CallLog* log_;
-    std::atomic<long> count_{1};
-};
-
 }  // namespace
 
 bool FlushToZeroIsSet() { return (_mm_getcsr() & 0x8000) != 0; }
 
 FakeComponents::FakeComponents(CallLog* log) : log_(log) {
     for (int n = 1; n <= kComponentCount; ++n) {
-        states_[n - 1] = std::make_shared<FakeComponentState>();
-        auto* factory = new FakeFactory(n, states_[n - 1], log_);
-        CoRegisterClassObject(ComponentClassId(n), factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookies_[n - 1]);
-        factory->Release();
+        auto state = std::make_shared<FakeComponentState>();
+        states_[n - 1] = state;
+        cookies_[n - 1] = RegisterFakeClass(ComponentClassId(n), [n, state, log](REFIID riid, void** ppv) {
+            const FakeComponentConfig& config = state->config;
+            if (!config.installed) return REGDB_E_CLASSNOTREG;
+            log->Add(Tagged(n, "Create"));
+            if (FAILED(config.createResult)) return config.createResult;
+            auto* control = new FakeControl(n, state, log);
+            const HRESULT hr = control->QueryInterface(riid, ppv);
+            control->Release();
+            return hr;
+        });
     }
 }
 

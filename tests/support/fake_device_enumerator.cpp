@@ -1,5 +1,7 @@
 #include "tests/support/fake_device_enumerator.h"
 
+#include "tests/support/fake_class_factory.h"
+
 #include <cstdio>
 #include <string>
 
@@ -54,47 +56,17 @@ private:
     std::atomic<long> count_{1};
 };
 
-class EnumeratorFactory final : public IClassFactory {
-public:
-    explicit EnumeratorFactory(FakeDeviceEnumerators* owner) : owner_(owner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --count_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        owner_->log_->Add("enumerator created");
-        if (FAILED(owner_->config_.createResult)) return owner_->config_.createResult;
-        auto* enumerator = new FakeEnumerator(owner_);
-        const HRESULT hr = enumerator->QueryInterface(riid, ppv);
-        enumerator->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    FakeDeviceEnumerators* owner_;
-    std::atomic<long> count_{1};
-};
-
 }  // namespace
 
 FakeDeviceEnumerators::FakeDeviceEnumerators(CallLog* log) : log_(log) {
-    auto* factory = new EnumeratorFactory(this);
-    CoRegisterClassObject(CLSID_MMDeviceEnumerator, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
-    factory->Release();
+    cookie_ = RegisterFakeClass(CLSID_MMDeviceEnumerator, [this](REFIID riid, void** ppv) {
+        log_->Add("enumerator created");
+        if (FAILED(config_.createResult)) return config_.createResult;
+        auto* enumerator = new FakeEnumerator(this);
+        const HRESULT hr = enumerator->QueryInterface(riid, ppv);
+        enumerator->Release();
+        return hr;
+    });
 }
 
 FakeDeviceEnumerators::~FakeDeviceEnumerators() { CoRevokeClassObject(cookie_); }
