@@ -18,6 +18,7 @@
 //   Before the first call it is 100.
 // - SetParam5: low-frequency channel mixed into both sides, in percent, 0 (dropped) to 100.
 // - SetComponent1Active: see StereoDownmix; it changes the fold-down of upmixed blocks.
+// These two setters, the fold-down and GetLatencyFrames come from DownmixerBase.
 // The latency is 0: the direct path is not delayed.
 #include <algorithm>
 #include <atomic>
@@ -26,13 +27,12 @@
 #include <cstdint>
 #include <numbers>
 
-#include "components/block_channels.h"
 #include "components/component_factories.h"
 #include "components/component_object.h"
 #include "components/decibels.h"
+#include "components/downmixer_base.h"
 #include "components/frame_delay.h"
 #include "components/one_pole_lowpass.h"
-#include "components/stereo_downmix.h"
 #include "components/stream_rate.h"
 
 namespace refcomp {
@@ -60,9 +60,9 @@ std::uint32_t Cutoff(std::uint32_t value) {
     return std::clamp(value, kMinCutoff, kMaxCutoff);
 }
 
-class HeadphoneDownmixer final : public ComponentObject<ComponentControl4> {
+class HeadphoneDownmixer final : public DownmixerBase<ComponentControl4> {
 public:
-    HeadphoneDownmixer() : ComponentObject(IID_ComponentControl4) {
+    HeadphoneDownmixer() : DownmixerBase(IID_ComponentControl4) {
         rate_ = kDefaultStreamRate;
         ApplyParameters();
     }
@@ -79,12 +79,6 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = 0;
-        return S_OK;
-    }
-
     // The setters only store; the next Process derives the filter from the values on its own
     // thread.
     HRESULT STDMETHODCALLTYPE SetParam2(float value) override {
@@ -94,32 +88,9 @@ public:
     HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override {
         return Store(amountPercent_, std::min(value, kMaxAmountPercent));
     }
-    HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32 active) override {
-        return Store(component1Active_, active != 0 ? 1u : 0u);
-    }
-    HRESULT STDMETHODCALLTYPE SetParam5(UINT32 value) override {
-        return Store(lfePercent_, std::min(value, kMaxLfePercent));
-    }
-
-    HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
-        const HRESULT hr = CheckBlock(input, output);
-        if (FAILED(hr)) return hr;
-        if (input->channels[kFrontLeft] == nullptr || input->channels[kFrontRight] == nullptr)
-            return E_INVALIDARG;
-        if (changed_.exchange(0, std::memory_order_acquire) != 0) ApplyParameters();
-        downmix_.Run(input);
-        Crossfeed(input->channels[kFrontLeft], input->channels[kFrontRight], input->frameCount);
-        return S_OK;
-    }
 
 private:
-    HRESULT Store(std::atomic<std::uint32_t>& target, std::uint32_t value) {
-        target.store(value, std::memory_order_relaxed);
-        changed_.store(1, std::memory_order_release);
-        return S_OK;
-    }
-
-    void ApplyParameters() {
+    void ApplyStageParameters() override {
         const double feed = std::bit_cast<float>(feedDecibelsBits_.load(std::memory_order_relaxed));
         const double ratio = DecibelsToGain(-feed);
         const double amount = amountPercent_.load(std::memory_order_relaxed) / 100.0;
@@ -132,11 +103,10 @@ private:
         const auto delay = static_cast<std::uint32_t>(std::lround(extra * rate_));
         for (auto& d : crossDelay_)
             if (d.Delay() != delay) d.SetDelay(delay);
-        downmix_.SetLfePercent(lfePercent_.load(std::memory_order_relaxed));
-        downmix_.SetComponent1Active(component1Active_.load(std::memory_order_relaxed));
     }
 
-    void Crossfeed(float* left, float* right, std::uint32_t frames) {
+    // The crossfeed on the folded-down pair.
+    void RunStage(float* left, float* right, std::uint32_t frames) override {
         if (crossGain_ == 0.0f) return;  // amount 0: the plain downmix, bit for bit
         for (std::uint32_t i = 0; i < frames; ++i) {
             const float l = left[i];
@@ -151,16 +121,12 @@ private:
     }
 
     double rate_ = kDefaultStreamRate;
-    StereoDownmix downmix_;
     OnePoleLowPass lowPass_[2];
     FrameDelay<kCrossDelayCapacity> crossDelay_[2];
     float crossGain_ = 0.0f;
     std::atomic<std::uint32_t> feedDecibelsBits_{std::bit_cast<std::uint32_t>(kDefaultFeedDecibels)};
     std::atomic<std::uint32_t> cutoff_{kDefaultCutoff};
     std::atomic<std::uint32_t> amountPercent_{kMaxAmountPercent};
-    std::atomic<std::uint32_t> lfePercent_{0};
-    std::atomic<std::uint32_t> component1Active_{1};
-    std::atomic<std::uint32_t> changed_{0};
 };
 
 }  // namespace

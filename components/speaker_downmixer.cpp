@@ -12,16 +12,16 @@
 //   it is 50.
 // - SetParam5: low-frequency channel mixed into both sides, in percent, 0 (dropped) to 100.
 // - SetComponent1Active: see StereoDownmix; it changes the fold-down of upmixed blocks.
+// These two setters, the fold-down and GetLatencyFrames come from DownmixerBase.
 // The latency is 0.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
 #include "components/biquad.h"
-#include "components/block_channels.h"
 #include "components/component_factories.h"
 #include "components/component_object.h"
-#include "components/stereo_downmix.h"
+#include "components/downmixer_base.h"
 #include "components/stream_rate.h"
 
 namespace refcomp {
@@ -33,9 +33,9 @@ constexpr std::uint32_t kDefaultWideningPercent = 50;
 constexpr double kWideningCorner = 300.0;
 constexpr double kButterworthQ = 0.70710678;
 
-class SpeakerDownmixer final : public ComponentObject<ComponentControl5> {
+class SpeakerDownmixer final : public DownmixerBase<ComponentControl5> {
 public:
-    SpeakerDownmixer() : ComponentObject(IID_ComponentControl5) {
+    SpeakerDownmixer() : DownmixerBase(IID_ComponentControl5) {
         highPass_ = HighPass(kDefaultStreamRate, kWideningCorner, kButterworthQ);
         ApplyParameters();
     }
@@ -50,48 +50,18 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = 0;
-        return S_OK;
-    }
-
     // The setters only store; the next Process takes the values over on its own thread.
     HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override {
         return Store(wideningPercent_, std::min(value, kMaxWideningPercent));
     }
-    HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32 active) override {
-        return Store(component1Active_, active != 0 ? 1u : 0u);
-    }
-    HRESULT STDMETHODCALLTYPE SetParam5(UINT32 value) override {
-        return Store(lfePercent_, std::min(value, kMaxLfePercent));
-    }
-
-    HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
-        const HRESULT hr = CheckBlock(input, output);
-        if (FAILED(hr)) return hr;
-        if (input->channels[kFrontLeft] == nullptr || input->channels[kFrontRight] == nullptr)
-            return E_INVALIDARG;
-        if (changed_.exchange(0, std::memory_order_acquire) != 0) ApplyParameters();
-        downmix_.Run(input);
-        Widen(input->channels[kFrontLeft], input->channels[kFrontRight], input->frameCount);
-        return S_OK;
-    }
 
 private:
-    HRESULT Store(std::atomic<std::uint32_t>& target, std::uint32_t value) {
-        target.store(value, std::memory_order_relaxed);
-        changed_.store(1, std::memory_order_release);
-        return S_OK;
-    }
-
-    void ApplyParameters() {
+    void ApplyStageParameters() override {
         extraSide_ = static_cast<float>(wideningPercent_.load(std::memory_order_relaxed)) / 100.0f;
-        downmix_.SetLfePercent(lfePercent_.load(std::memory_order_relaxed));
-        downmix_.SetComponent1Active(component1Active_.load(std::memory_order_relaxed));
     }
 
-    void Widen(float* left, float* right, std::uint32_t frames) {
+    // The widening on the folded-down pair.
+    void RunStage(float* left, float* right, std::uint32_t frames) override {
         if (extraSide_ == 0.0f) return;  // amount 0: the plain downmix, bit for bit
         for (std::uint32_t i = 0; i < frames; ++i) {
             const float side = 0.5f * (left[i] - right[i]);
@@ -101,14 +71,10 @@ private:
         }
     }
 
-    StereoDownmix downmix_;
     BiquadCoefficients highPass_;
     BiquadState sideState_;
     float extraSide_ = 0.0f;  // w - 1
     std::atomic<std::uint32_t> wideningPercent_{kDefaultWideningPercent};
-    std::atomic<std::uint32_t> lfePercent_{0};
-    std::atomic<std::uint32_t> component1Active_{1};
-    std::atomic<std::uint32_t> changed_{0};
 };
 
 }  // namespace
