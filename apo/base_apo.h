@@ -4,6 +4,8 @@
 // class.
 #pragma once
 
+#include <atomic>
+
 #include "platform/platform.h"
 
 class CBaseApo : public IAudioProcessingObject,
@@ -52,7 +54,8 @@ public:
                                IAudioMediaType** supported);
 
 protected:
-    bool locked;
+    // Written only under stateLock; GetLatency reads it without the lock, hence atomic.
+    std::atomic<bool> locked;
     bool initialized;
     const APO_REG_PROPERTIES* registration;
     CRITICAL_SECTION stateLock;

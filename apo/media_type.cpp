@@ -1,6 +1,7 @@
 #include "apo/media_type.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,10 +44,13 @@ bool IsPlainSubtype(REFGUID subFormat) {
            IsEqualGUID(subFormat, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT);
 }
 
-// The average byte rate may differ from the exact one by up to 5 percent, in 32-bit arithmetic.
+// The average byte rate may differ from the exact one by up to 5 percent. The bounds are taken in
+// 64-bit arithmetic: in 32 bits the upper bound wraps for large formats (thousands of channels at
+// high rates), and a format with exactly the right byte rate, such as one of our own suggestions,
+// would be refused.
 bool HasPlausibleByteRate(const WAVEFORMATEX& header) {
-    const UINT32 exact = static_cast<UINT32>(header.nBlockAlign) * header.nSamplesPerSec;
-    const UINT32 tolerance = exact / 20;
+    const std::uint64_t exact = std::uint64_t{header.nBlockAlign} * header.nSamplesPerSec;
+    const std::uint64_t tolerance = exact / 20;
     return header.nAvgBytesPerSec >= exact - tolerance && header.nAvgBytesPerSec <= exact + tolerance;
 }
 

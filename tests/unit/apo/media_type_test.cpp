@@ -196,6 +196,15 @@ TEST(MediaTypeFactory, ToleratesFivePercentOnTheByteRate) {
     }
 }
 
+// Checks that the byte-rate bounds do not wrap for large formats: a 4096-channel float format at
+// 256347 frames per second (about 4.2e9 bytes per second, above what 32 bits hold) is accepted when
+// its byte rate is exact.
+TEST(MediaTypeFactory, ByteRateBoundsDoNotWrapForLargeFormats) {
+    const UNCOMPRESSEDAUDIOFORMAT large = FloatFormat(4096, 256347.0f);
+    TypeRef type;
+    EXPECT_EQ(S_OK, CreateMediaTypeFromUncompressedFormat(&large, type.out()));
+}
+
 // Checks what is copied: PCM takes only its header with cbSize forced to 0, other formats their
 // declared extra bytes, and tag 0 or an unknown tag is taken without the PCM and float rules.
 TEST(MediaTypeFactory, CopiesTheDeclaredLength) {
