@@ -35,8 +35,8 @@ void ReleaseHeld(T*& held) {
 
 // Teardown order matters to the platform and the components: the notification client goes first,
 // so no notification can reach a half-destroyed object; then components 6 down to 1, control
-// before processor; then the enumerator and the stores.
-CLfxApo::~CLfxApo() {
+// before processor; then the enumerator and the stores. Safe to call twice.
+void CLfxApo::Teardown() {
     if (deviceEnumerator != nullptr)
         deviceEnumerator->UnregisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
     for (int n = kComponentCount; n >= 1; --n) {
@@ -46,5 +46,9 @@ CLfxApo::~CLfxApo() {
     ReleaseHeld(deviceEnumerator);
     ReleaseHeld(endpointProperties);
     ReleaseHeld(systemEffectsProperties);
+}
+
+CLfxApo::~CLfxApo() {
+    Teardown();
     objectLock.Delete();
 }

@@ -43,6 +43,12 @@ public:
     CLfxApo();
     ~CLfxApo() override;
 
+    // Lets go of everything the object holds, in the order the platform and the components rely
+    // on. The wrappers call it from their final Release while they are still the object's dynamic
+    // type, so IUnknown calls that the enumerator or a component makes into the object during the
+    // teardown reach the wrapper's pinned count instead of a destroyed one.
+    void Teardown();
+
     // IAudioProcessingObject
     HRESULT STDMETHODCALLTYPE GetLatency(HNSTIME* time) override;
     HRESULT STDMETHODCALLTYPE Initialize(UINT32 cbDataSize, BYTE* pbyData) override;

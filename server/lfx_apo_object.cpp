@@ -67,10 +67,12 @@ public:
         if (count == 0) Destroy();
         return static_cast<ULONG>(count);
     }
+    // The module lock goes last, once no module code runs for this object any more.
     void Destroy() {
         Store(refCount, kDestroyingCount);
-        Unlock();
+        Teardown();
         delete this;
+        Unlock();
     }
 };
 
@@ -108,8 +110,9 @@ public:
     }
     void Destroy() {
         Store(ownCount, kDestroyingCount);
-        Unlock();
+        contained.Teardown();
         delete this;
+        Unlock();
     }
 
     LONG ownCount = 0;

@@ -46,6 +46,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient* client) override {
         owner_->log_->Add("Unregister(" + PointerText(client) + ")");
+        if (owner_->config_.touchClientOnUnregister) {
+            client->AddRef();
+            client->Release();
+        }
         IMMNotificationClient* expected = client;
         owner_->client_.compare_exchange_strong(expected, nullptr);
         return S_OK;

@@ -11,6 +11,8 @@
 struct FakeEnumeratorConfig {
     HRESULT createResult = S_OK;
     HRESULT registerResult = S_OK;
+    // Unregister takes and drops a reference on the client, as a platform may.
+    bool touchClientOnUnregister = false;
 };
 
 class FakeDeviceEnumerators {

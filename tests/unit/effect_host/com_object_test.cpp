@@ -135,4 +135,25 @@ TEST_F(ComObjectTest, DestructionOrder) {
     EXPECT_EQ(0, components.LiveObjects());
 }
 
+// Checks that IUnknown calls the enumerator makes on the client during the teardown are harmless,
+// for a standalone object and for an aggregate.
+TEST_F(ComObjectTest, ReferencesTakenDuringTeardownAreHarmless) {
+    enumerators.Config().touchClientOnUnregister = true;
+    CreateAndInitialize();
+    ReleaseObject();
+    EXPECT_EQ(1u, log.Matching("Unregister(").size());
+    EXPECT_EQ(0, components.LiveObjects());
+
+    Outer outer;
+    ASSERT_EQ(S_OK, CreateLfxApoInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)));
+    IAudioProcessingObject* processing = nullptr;
+    ASSERT_EQ(S_OK, outer.inner->QueryInterface(IID_IAudioProcessingObject, reinterpret_cast<void**>(&processing)));
+    APOInitSystemEffects init = InitRecord();
+    ASSERT_EQ(S_OK, processing->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init)));
+    processing->Release();
+    EXPECT_EQ(0u, outer.inner->Release());
+    EXPECT_EQ(2u, log.Matching("Unregister(").size());
+    EXPECT_EQ(1, outer.count);
+}
+
 }  // namespace
