@@ -21,10 +21,12 @@ void ExchangeWithRow(float* row, std::uint32_t length, std::uint32_t start, floa
 
 }  // namespace
 
+// Only the rows of the nine slot positions are filled: DelayBlock never touches a position
+// without a slot (its channels pointer is null), so the other rows are never read.
 void DelayLine::Clear() {
     if (isClear != 0) return;
     position = 0;
-    std::fill(&samples[0][0], &samples[0][0] + kSpeakerPositionCount * kDelayLineCapacity, 0.0f);
+    for (const std::int32_t p : SpeakerSlotPositions) std::fill(samples[p], samples[p] + kDelayLineCapacity, 0.0f);
     isClear = 1;
 }
 

@@ -31,7 +31,8 @@ public:
     // delay differ from the latency reported to the engine. Real-time path.
     void DelayBlock(PlanarBlock* block);
 
-    // One row per speaker position; only the rows of the nine slot positions are ever used.
+    // One row per speaker position; only the rows of the nine slot positions are ever used (and
+    // cleared).
     alignas(64) float samples[kSpeakerPositionCount][kDelayLineCapacity];
     std::uint32_t delayFrames = 0;
     // The running index into every row, shared by all rows.
