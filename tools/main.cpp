@@ -11,9 +11,7 @@
 #include "tools/summary.h"
 #include "wave/test_signal.h"
 
-#ifdef LFXHOST_REFERENCE_COMPONENTS
 #include "components/reference_components.h"
-#endif
 
 namespace {
 
@@ -47,18 +45,12 @@ private:
 class ReferenceComponents {
 public:
     HRESULT Register() {
-#ifdef LFXHOST_REFERENCE_COMPONENTS
         const HRESULT hr = RegisterReferenceComponents(cookies_);
         registered_ = SUCCEEDED(hr);
         return hr;
-#else
-        return S_OK;
-#endif
     }
     ~ReferenceComponents() {
-#ifdef LFXHOST_REFERENCE_COMPONENTS
         if (registered_) RevokeReferenceComponents(cookies_);
-#endif
     }
 
 private:

@@ -1,8 +1,6 @@
 // The built lfxhost program with the six reference effect components that it registers in its
 // own class table, run as a subprocess over files: the APO creates the real components, sets its
 // delay lines to their latencies and swaps the stereo-out components only while it is silent.
-#ifdef LFXHOST_END_TO_END
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,5 +180,3 @@ TEST_F(ComponentsEndToEndTest, StereoOutSelectSwapsComponentsOnlyWhileSilent) {
 }
 
 }  // namespace
-
-#endif  // LFXHOST_END_TO_END

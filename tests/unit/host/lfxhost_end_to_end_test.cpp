@@ -1,7 +1,5 @@
 // The built lfxhost program run as a user runs it, as a subprocess over files, with the module
 // it hosts (linked in natively, ZAVOLFXAPO.dll beside lfxhost.exe on Windows).
-#ifdef LFXHOST_END_TO_END
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,5 +193,3 @@ TEST_F(EndToEndTest, HelpPrintsUsage) {
 }
 
 }  // namespace
-
-#endif  // LFXHOST_END_TO_END

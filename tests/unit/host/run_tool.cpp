@@ -1,6 +1,3 @@
-// Compiled only where CMake gives the program's path.
-#ifdef LFXHOST_END_TO_END
-
 #include "run_tool.h"
 
 #include <algorithm>
@@ -59,5 +56,3 @@ ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& ar
 }
 
 }  // namespace hosttest
-
-#endif  // LFXHOST_END_TO_END
