@@ -9,18 +9,6 @@
 
 namespace {
 
-// Holds a critical section for the lifetime of the guard, so that every return leaves it.
-class SectionGuard {
-public:
-    explicit SectionGuard(CRITICAL_SECTION* section) : section(section) { EnterCriticalSection(section); }
-    ~SectionGuard() { LeaveCriticalSection(section); }
-    SectionGuard(const SectionGuard&) = delete;
-    SectionGuard& operator=(const SectionGuard&) = delete;
-
-private:
-    CRITICAL_SECTION* section;
-};
-
 // Size of a registration record with its whole interface list. The record itself has room for
 // one identifier; a count of 0 still takes the plain record rather than wrapping below it.
 std::size_t RegistrationSize(const APO_REG_PROPERTIES& record) {
@@ -48,17 +36,15 @@ CBaseApo::CBaseApo(const APO_REG_PROPERTIES* registration)
     : locked(false),
       initialized(false),
       registration(registration),
-      stateLock{},
-      stateLockReady(false),
       cachedSamplesPerFrame(0),
       cachedBytesPerSampleContainer(0),
       cachedValidBitsPerSample(0),
       cachedFramesPerSecond(0.0f) {
-    stateLockReady = InitializeCriticalSectionEx(&stateLock, 0, 0) != FALSE;
+    stateLock.Initialize();
 }
 
 CBaseApo::~CBaseApo() {
-    if (stateLockReady) DeleteCriticalSection(&stateLock);
+    stateLock.Delete();
 }
 
 HRESULT STDMETHODCALLTYPE CBaseApo::Reset() { return S_OK; }
@@ -94,15 +80,15 @@ HRESULT STDMETHODCALLTYPE CBaseApo::LockForProcess(UINT32 u32NumInputConnections
                                                    APO_CONNECTION_DESCRIPTOR** ppInputConnections,
                                                    UINT32 u32NumOutputConnections,
                                                    APO_CONNECTION_DESCRIPTOR** ppOutputConnections) {
-    if (!stateLockReady) return E_OUTOFMEMORY;
-    SectionGuard guard(&stateLock);
+    if (!stateLock.initialized) return E_OUTOFMEMORY;
+    ObjectLockGuard guard(&stateLock);
     return ValidateLock(u32NumInputConnections, ppInputConnections, u32NumOutputConnections,
                         ppOutputConnections);
 }
 
 HRESULT STDMETHODCALLTYPE CBaseApo::UnlockForProcess() {
-    if (!stateLockReady) return E_OUTOFMEMORY;
-    SectionGuard guard(&stateLock);
+    if (!stateLock.initialized) return E_OUTOFMEMORY;
+    ObjectLockGuard guard(&stateLock);
     if (!locked) return APOERR_ALREADY_UNLOCKED;
     locked = false;
     return S_OK;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "platform/object_lock.h"
 #include "platform/platform.h"
 
 class CBaseApo : public IAudioProcessingObject,
@@ -58,8 +59,7 @@ protected:
     std::atomic<bool> locked;
     bool initialized;
     const APO_REG_PROPERTIES* registration;
-    CRITICAL_SECTION stateLock;
-    bool stateLockReady;
+    ObjectLock stateLock;
     UINT32 cachedSamplesPerFrame;
     UINT32 cachedBytesPerSampleContainer;
     UINT32 cachedValidBitsPerSample;

@@ -62,6 +62,9 @@ struct ComponentControl5 : IUnknown {
 
 struct ComponentControl6 : IUnknown {};
 
+// Bit of component n (1 to 6) in the host's masks of components.
+constexpr std::uint32_t ComponentBit(int n) { return 1u << (n - 1); }
+
 // One component as the host holds it: one reference on each interface, null when absent.
 // Written once by Initialize before the component is published (see CLfxApo::componentsPublished).
 struct EffectComponent {

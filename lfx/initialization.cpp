@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t Bit(int n) { return 1u << (n - 1); }
-
 // Keeps `offered` in `held` with one reference of its own; null included.
 void TakeStore(IPropertyStore*& held, IPropertyStore* offered) {
     if (offered == held) return;
@@ -112,15 +110,13 @@ void CLfxApo::RunComponentReaders(int n) {
 void CLfxApo::PublishComponent(int n, ComponentProcessor* processor, IUnknown* control) {
     Component(n).processor = processor;
     Component(n).control = control;
-    componentsPublished.fetch_or(Bit(n), std::memory_order_release);
+    componentsPublished.fetch_or(ComponentBit(n), std::memory_order_release);
 }
 
-bool CLfxApo::HasProcessor(int n) const {
-    return (componentsPublished.load(std::memory_order_acquire) & Bit(n)) != 0 &&
-           Component(n).processor != nullptr;
+bool CLfxApo::IsPublished(int n) const {
+    return (componentsPublished.load(std::memory_order_acquire) & ComponentBit(n)) != 0;
 }
 
-bool CLfxApo::HasControl(int n) const {
-    return (componentsPublished.load(std::memory_order_acquire) & Bit(n)) != 0 &&
-           Component(n).control != nullptr;
-}
+bool CLfxApo::HasProcessor(int n) const { return IsPublished(n) && Component(n).processor != nullptr; }
+
+bool CLfxApo::HasControl(int n) const { return IsPublished(n) && Component(n).control != nullptr; }

@@ -4,17 +4,6 @@
 #include "apo/registration.h"
 #include "lfx/block_io.h"
 
-bool ObjectLock::Initialize() {
-    initialized = InitializeCriticalSectionEx(&section, 0, 0) != FALSE;
-    return initialized;
-}
-
-void ObjectLock::Delete() {
-    if (!initialized) return;
-    initialized = false;
-    DeleteCriticalSection(&section);
-}
-
 CLfxApo::CLfxApo() : CBaseApo(&LfxApoRegistration), refCount(0) {
     InitializePlanarBlock(&block, slotBuffers);
     for (auto& entry : inputMap.slot) entry = -1;

@@ -21,19 +21,12 @@
 #include "lfx/effect_settings.h"
 #include "lfx/fade_controller.h"
 #include "lfx/planar_block.h"
+#include "platform/object_lock.h"
 #include "platform/platform.h"
 
 // The module's own interface: no operations; the object's COM identity.
 struct IZAVOLFX : IUnknown {};
 extern "C" const IID IID_IZAVOLFX;
-
-// A critical section with the flag that says whether it was initialised. Never entered.
-struct ObjectLock {
-    CRITICAL_SECTION section;
-    bool initialized = false;
-    bool Initialize();
-    void Delete();
-};
 
 class CLfxApo : public CBaseApo,
                 public IMMNotificationClient,
@@ -86,7 +79,7 @@ public:
         LONG refCount;
         IUnknown* outerUnknown;
     };
-    ObjectLock objectLock;
+    ObjectLock objectLock;  // never entered
 
 protected:
     // Settings readers; each stores into its setting with an atomic exchange.
@@ -107,6 +100,7 @@ protected:
     void RunComponentReaders(int n);
     void PublishComponent(int n, ComponentProcessor* processor, IUnknown* control);
     // Presence as seen from any thread: only published components count.
+    bool IsPublished(int n) const;
     bool HasProcessor(int n) const;
     bool HasControl(int n) const;
 

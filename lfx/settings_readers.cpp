@@ -130,8 +130,6 @@ struct Route {
     void (CLfxApo::*reader)();
 };
 
-constexpr std::uint32_t Bit(int n) { return 1u << (n - 1); }
-
 }  // namespace
 
 // Every notification requests a fade, whatever the key and endpoint: the chain then refreshes all
@@ -141,21 +139,21 @@ HRESULT CLfxApo::OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY key) {
     fadeRequested.exchange(1);
     static const Route kRoutes[] = {
         {&PKEY_AudioEndpoint_Disable_SysFx, 0, &CLfxApo::ReadSysFxDisabled},
-        {&PKEY_Lfx_MultiOutEnable, Bit(1), &CLfxApo::ReadMultiOutEnable},
-        {&PKEY_Lfx_Component3Enable, Bit(3), &CLfxApo::ReadComponent3Enable},
-        {&PKEY_Lfx_Component3Param1, Bit(3), &CLfxApo::ReadComponent3Param1},
-        {&PKEY_Lfx_StereoOutEnable, Bit(4) | Bit(5), &CLfxApo::ReadStereoOutEnable},
-        {&PKEY_Lfx_StereoOutSelect, Bit(4) | Bit(5), &CLfxApo::ReadStereoOutSelect},
-        {&PKEY_Lfx_StereoOutParam4, Bit(4) | Bit(5), &CLfxApo::ReadStereoOutParam4},
-        {&PKEY_Lfx_StereoOutParam5, Bit(4) | Bit(5), &CLfxApo::ReadStereoOutParam5},
-        {&PKEY_Lfx_StereoOutParam2, Bit(4), &CLfxApo::ReadStereoOutParam2},
-        {&PKEY_Lfx_StereoOutParam3, Bit(4), &CLfxApo::ReadStereoOutParam3},
+        {&PKEY_Lfx_MultiOutEnable, ComponentBit(1), &CLfxApo::ReadMultiOutEnable},
+        {&PKEY_Lfx_Component3Enable, ComponentBit(3), &CLfxApo::ReadComponent3Enable},
+        {&PKEY_Lfx_Component3Param1, ComponentBit(3), &CLfxApo::ReadComponent3Param1},
+        {&PKEY_Lfx_StereoOutEnable, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutEnable},
+        {&PKEY_Lfx_StereoOutSelect, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutSelect},
+        {&PKEY_Lfx_StereoOutParam4, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutParam4},
+        {&PKEY_Lfx_StereoOutParam5, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutParam5},
+        {&PKEY_Lfx_StereoOutParam2, ComponentBit(4), &CLfxApo::ReadStereoOutParam2},
+        {&PKEY_Lfx_StereoOutParam3, ComponentBit(4), &CLfxApo::ReadStereoOutParam3},
     };
     for (const Route& route : kRoutes) {
         if (!IsSameKey(key, *route.key)) continue;
         bool relevant = route.anyOfComponents == 0;
         for (int n = 1; n <= kComponentCount && !relevant; ++n)
-            relevant = (route.anyOfComponents & Bit(n)) != 0 && HasControl(n);
+            relevant = (route.anyOfComponents & ComponentBit(n)) != 0 && HasControl(n);
         if (relevant) (this->*route.reader)();
         break;
     }

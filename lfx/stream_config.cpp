@@ -103,10 +103,8 @@ HRESULT CLfxApo::GetLatency(HNSTIME* time) {
         query(4);
     else if (Component(5).processor != nullptr)
         query(5);
-    if (Component(6).processor != nullptr) {
-        query(6);
-        if (FAILED(r)) return r;
-    }
+    if (Component(6).processor != nullptr) query(6);
+    // A failure of the last query made (component 6's included) is returned without writing.
     if (FAILED(r)) return r;
     const float seconds = static_cast<float>(sum) / inputFormat.fFramesPerSecond;
     *time = static_cast<HNSTIME>(seconds * 10000000.0f);

@@ -7,17 +7,7 @@
 CLfxApoClassFactory::CLfxApoClassFactory(InstanceCreator createInstance)
     : createInstance(createInstance) {}
 
-CLfxApoClassFactory::~CLfxApoClassFactory() {
-    if (objectLockReady) {
-        objectLockReady = false;
-        DeleteCriticalSection(&objectLock);
-    }
-}
-
-bool CLfxApoClassFactory::InitializeObjectLock() {
-    objectLockReady = InitializeCriticalSectionEx(&objectLock, 0, 0) != FALSE;
-    return objectLockReady;
-}
+CLfxApoClassFactory::~CLfxApoClassFactory() { objectLock.Delete(); }
 
 HRESULT STDMETHODCALLTYPE CLfxApoClassFactory::QueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
@@ -71,7 +61,7 @@ HRESULT CreateClassObject(InstanceCreator createInstance, REFIID riid, void** pp
     *ppv = nullptr;
     auto* factory = new (std::nothrow) CLfxApoClassFactory(createInstance);
     if (factory == nullptr) return E_OUTOFMEMORY;
-    HRESULT hr = factory->InitializeObjectLock() ? S_OK : E_OUTOFMEMORY;
+    HRESULT hr = factory->objectLock.Initialize() ? S_OK : E_OUTOFMEMORY;
     if (hr == S_OK) hr = factory->QueryInterface(riid, ppv);
     if (hr != S_OK) {
         // Nothing holds a reference yet: the count is still 0.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/object_lock.h"
 #include "platform/platform.h"
 #include "server/server_module.h"
 
@@ -15,9 +16,6 @@ public:
     CLfxApoClassFactory(const CLfxApoClassFactory&) = delete;
     CLfxApoClassFactory& operator=(const CLfxApoClassFactory&) = delete;
 
-    // Initialises objectLock; false only when the platform is out of memory.
-    bool InitializeObjectLock();
-
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -27,11 +25,11 @@ public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
+    // Kept for the object's lifetime but never entered.
+    ObjectLock objectLock;
+
 private:
     std::atomic<LONG> refCount{0};
-    // Kept for the object's lifetime but never entered.
-    CRITICAL_SECTION objectLock;
-    bool objectLockReady = false;
     InstanceCreator createInstance;
 };
 

@@ -16,16 +16,13 @@ ClassEntry* FindClassEntry(CServerModule& module, REFCLSID clsid) {
 // Creates the entry's class object unless another thread did so first. The table's reference is
 // the one the creator hands back for IUnknown.
 HRESULT CreateCachedClassObject(CServerModule& module, ClassEntry& entry) {
-    if (!module.classTableLockReady) return E_UNEXPECTED;
-    HRESULT hr = S_OK;
-    EnterCriticalSection(&module.classTableLock);
-    if (entry.classObject.load(std::memory_order_acquire) == nullptr) {
-        IUnknown* created = nullptr;
-        hr = entry.createClassObject(entry.createInstance, IID_IUnknown,
-                                     reinterpret_cast<void**>(&created));
-        if (SUCCEEDED(hr)) entry.classObject.store(created, std::memory_order_release);
-    }
-    LeaveCriticalSection(&module.classTableLock);
+    if (!module.classTableLock.initialized) return E_UNEXPECTED;
+    ObjectLockGuard guard(&module.classTableLock);
+    if (entry.classObject.load(std::memory_order_acquire) != nullptr) return S_OK;
+    IUnknown* created = nullptr;
+    const HRESULT hr =
+        entry.createClassObject(entry.createInstance, IID_IUnknown, reinterpret_cast<void**>(&created));
+    if (SUCCEEDED(hr)) entry.classObject.store(created, std::memory_order_release);
     return hr;
 }
 

@@ -18,6 +18,16 @@ LONG Increment(LONG& count) { return std::atomic_ref<LONG>(count).fetch_add(1) +
 LONG Decrement(LONG& count) { return std::atomic_ref<LONG>(count).fetch_sub(1) - 1; }
 void Store(LONG& count, LONG value) { std::atomic_ref<LONG>(count).store(value); }
 
+// The final Release of a wrapper: pins its count, tears the object down while the wrapper is
+// still alive, frees it, and only then gives the module lock back.
+template <typename Wrapper>
+void DestroyWrapper(Wrapper* wrapper, LONG& count, CLfxApo& object) {
+    Store(count, kDestroyingCount);
+    object.Teardown();
+    delete wrapper;
+    Unlock();
+}
+
 using InterfaceCast = IUnknown* (*)(CLfxApo*);
 
 struct InterfaceEntry {
@@ -67,13 +77,7 @@ public:
         if (count == 0) Destroy();
         return static_cast<ULONG>(count);
     }
-    // The module lock goes last, once no module code runs for this object any more.
-    void Destroy() {
-        Store(refCount, kDestroyingCount);
-        Teardown();
-        delete this;
-        Unlock();
-    }
+    void Destroy() { DestroyWrapper(this, refCount, *this); }
 };
 
 // The object inside an aggregate: every IUnknown call goes to the outer object unchanged.
@@ -108,12 +112,7 @@ public:
         if (count == 0) Destroy();
         return static_cast<ULONG>(count);
     }
-    void Destroy() {
-        Store(ownCount, kDestroyingCount);
-        contained.Teardown();
-        delete this;
-        Unlock();
-    }
+    void Destroy() { DestroyWrapper(this, ownCount, contained); }
 
     LONG ownCount = 0;
     CLfxApoContained contained;

@@ -18,8 +18,7 @@ CServerModule::CServerModule(InstanceCreator createInstance)
     : classTable{{&CLSID_ZAVOLFX, RunClassRegistryScript, CreateClassObject, createInstance,
                   nullptr}},
       libraryId(kLibraryId) {
-    classTableLockReady = InitializeCriticalSectionEx(&classTableLock, 0, 0) != FALSE;
-    initFailed = !classTableLockReady;
+    initFailed = !classTableLock.Initialize();
 }
 
 CServerModule::~CServerModule() {
@@ -27,10 +26,7 @@ CServerModule::~CServerModule() {
         IUnknown* classObject = entry.classObject.exchange(nullptr);
         if (classObject != nullptr) classObject->Release();
     }
-    if (classTableLockReady) {
-        classTableLockReady = false;
-        DeleteCriticalSection(&classTableLock);
-    }
+    classTableLock.Delete();
 }
 
 CServerModule serverModule(CreateLfxApoInstance);

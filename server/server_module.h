@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "platform/object_lock.h"
 #include "platform/platform.h"
 
 // Creates an object of the class, standalone (outer null) or aggregated.
@@ -41,8 +42,7 @@ public:
 
     std::atomic<LONG> lockCount{0};
     ClassEntry classTable[kClassCount];
-    CRITICAL_SECTION classTableLock;
-    bool classTableLockReady = false;
+    ObjectLock classTableLock;
     GUID libraryId;
     bool initFailed = false;
 };
