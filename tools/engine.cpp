@@ -333,15 +333,16 @@ bool HostRun::CallApoProcess(std::uint64_t position, std::uint32_t frames) {
     const Clock::time_point before = Clock::now();
     realTime_->APOProcess(1, inputs, 1, outputs);
     costs_.Add(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
-    const std::string where = " at frame " + std::to_string(position);
+    // The position is spelled out only when a period fails, not on every period.
+    const auto where = [position] { return " at frame " + std::to_string(position); };
     if (output.u32BufferFlags == BUFFER_SILENT) {
         std::fill(outputBuffer_.begin(), outputBuffer_.end(), 0.0f);
     } else if (output.u32BufferFlags != BUFFER_VALID) {
-        return Fail("APOProcess left the output buffer without valid data" + where);
+        return Fail("APOProcess left the output buffer without valid data" + where());
     }
     if (output.u32ValidFrameCount != frames) {
         return Fail("APOProcess produced " + std::to_string(output.u32ValidFrameCount) + " frames for " +
-                    std::to_string(frames) + where);
+                    std::to_string(frames) + where());
     }
     return true;
 }
