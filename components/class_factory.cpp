@@ -9,11 +9,6 @@ namespace refcomp {
 namespace {
 
 // In component order, so entry n - 1 serves ComponentClassId(n).
-const CreateFunction kCreateFunctions[kComponentCount] = {
-    CreateUpmixer,            CreateLoudnessStage,    CreateDialogEqualizer,
-    CreateHeadphoneDownmixer, CreateSpeakerDownmixer, CreatePeakLimiter,
-};
-
 ComponentClassFactory factories[kComponentCount] = {
     ComponentClassFactory(CreateUpmixer),
     ComponentClassFactory(CreateLoudnessStage),
@@ -70,11 +65,6 @@ HRESULT ComponentClassFactory::LockServer(BOOL lock) {
 ComponentClassFactory* ClassFactoryFor(REFCLSID clsid) {
     const int n = ComponentNumber(clsid);
     return n == 0 ? nullptr : &factories[n - 1];
-}
-
-CreateFunction CreateFunctionFor(REFCLSID clsid) {
-    const int n = ComponentNumber(clsid);
-    return n == 0 ? nullptr : kCreateFunctions[n - 1];
 }
 
 }  // namespace refcomp

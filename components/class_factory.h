@@ -28,7 +28,4 @@ private:
 // The class object for `clsid`, or null when it is not one of the six component class ids.
 ComponentClassFactory* ClassFactoryFor(REFCLSID clsid);
 
-// The creation function for `clsid`, or null.
-CreateFunction CreateFunctionFor(REFCLSID clsid);
-
 }  // namespace refcomp

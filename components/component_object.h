@@ -1,12 +1,16 @@
 // COM scaffolding shared by the six reference components. Each component is one object in one
 // allocation that implements ComponentProcessor and its own control interface, with an
-// interlocked reference count. A live object holds one module lock.
+// interlocked reference count. A live object holds one module lock. The format hand-over and
+// the latency report are the same for every component, so they live here too: a component
+// only says how it sets itself up for a stream rate and what latency that gives.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "components/module_lock.h"
+#include "components/stream_rate.h"
 #include "lfx/effect_component.h"
 
 namespace refcomp {
@@ -48,13 +52,43 @@ public:
 
     HRESULT STDMETHODCALLTYPE Reserved(void*) override { return E_NOTIMPL; }
 
+    // Checks the formats and reads the stream rate before the component's Configure runs, so a
+    // refused format (null, or a rate StreamRate does not accept) leaves the previous setup
+    // and latency in place.
+    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
+                                         const UNCOMPRESSEDAUDIOFORMAT* output) final {
+        double rate = 0.0;
+        const HRESULT hr = StreamRate(input, output, &rate);
+        if (FAILED(hr)) return hr;
+        Configure(rate, *input, *output);
+        return S_OK;
+    }
+
+    // Reports the latency the component last set, 0 unless it sets one.
+    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) final {
+        if (frames == nullptr) return E_POINTER;
+        *frames = latency_.load(std::memory_order_relaxed);
+        return S_OK;
+    }
+
 protected:
     explicit ComponentObject(const IID& controlId) : controlId_(controlId) { LockModule(); }
     virtual ~ComponentObject() { UnlockModule(); }
 
+    // Sets the latency GetLatencyFrames reports: the delay, in frames, that the component now
+    // applies to every channel. Called from configuration code only.
+    void SetLatencyFrames(std::uint32_t frames) { latency_.store(frames, std::memory_order_relaxed); }
+
 private:
+    // Sets the component up for a new stream at `rate` frames per second, which StreamRate has
+    // already checked. Runs only after a successful check; it cannot fail. A component whose
+    // delay depends on the rate calls SetLatencyFrames here.
+    virtual void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT& input,
+                           const UNCOMPRESSEDAUDIOFORMAT& output) = 0;
+
     const IID& controlId_;
     std::atomic<ULONG> refCount_{1};
+    std::atomic<std::uint32_t> latency_{0};
 };
 
 // Creates a component of type T and hands out its interface riid. The creation reference is

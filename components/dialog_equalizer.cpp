@@ -33,21 +33,6 @@ class DialogEqualizer final : public ComponentObject<ComponentControl3> {
 public:
     DialogEqualizer() : ComponentObject(IID_ComponentControl3) { Design(kDefaultStreamRate); }
 
-    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
-                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
-        double rate = 0.0;
-        const HRESULT hr = StreamRate(input, output, &rate);
-        if (FAILED(hr)) return hr;
-        Design(rate);
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = latency_.load(std::memory_order_relaxed);
-        return S_OK;
-    }
-
     // Takes effect at the next Process, which rebuilds the taps on its own thread.
     HRESULT STDMETHODCALLTYPE SetParam1(UINT32 value) override {
         boostDecibels_.store(std::min(value, kMaxBoostDecibels), std::memory_order_relaxed);
@@ -80,12 +65,17 @@ public:
     }
 
 private:
+    void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
+                   const UNCOMPRESSEDAUDIOFORMAT&) override {
+        Design(rate);
+    }
+
     void Design(double rate) {
         tapCount_ = FirTapCount(rate, kFilterSeconds);
         DesignBandPass(rate, kPresenceLow, kPresenceHigh, tapCount_, bandPass_);
         BuildTaps();
         for (auto& h : history_) h.Reset();
-        latency_.store((tapCount_ - 1) / 2, std::memory_order_relaxed);
+        SetLatencyFrames((tapCount_ - 1) / 2);
     }
 
     void BuildTaps() {
@@ -100,7 +90,6 @@ private:
     float taps_[kMaxFirTaps];
     // One history per speaker position, so any present channel can be filtered or delayed.
     FirHistory history_[kSpeakerPositionCount];
-    std::atomic<std::uint32_t> latency_{0};
     std::atomic<std::uint32_t> boostDecibels_{kDefaultBoostDecibels};
     std::atomic<std::uint32_t> boostChanged_{0};
 };

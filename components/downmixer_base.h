@@ -8,7 +8,7 @@
 //   Before the first call it is 0.
 // - SetComponent1Active: see StereoDownmix; it changes the fold-down of upmixed blocks. Before
 //   the first call it is 1.
-// The latency is 0: neither downmixer delays the direct path.
+// The latency is 0 (ComponentObject's default): neither downmixer delays the direct path.
 #pragma once
 
 #include <algorithm>
@@ -24,12 +24,6 @@ namespace refcomp {
 template <class Control>
 class DownmixerBase : public ComponentObject<Control> {
 public:
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = 0;
-        return S_OK;
-    }
-
     // The setters only store; the next Process takes the values over on its own thread.
     HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32 active) override {
         return Store(component1Active_, active != 0 ? 1u : 0u);

@@ -18,7 +18,8 @@
 //   Before the first call it is 100.
 // - SetParam5: low-frequency channel mixed into both sides, in percent, 0 (dropped) to 100.
 // - SetComponent1Active: see StereoDownmix; it changes the fold-down of upmixed blocks.
-// These two setters, the fold-down and GetLatencyFrames come from DownmixerBase.
+// These two setters and the fold-down come from DownmixerBase, SetFormats and GetLatencyFrames
+// from ComponentObject.
 // The latency is 0: the direct path is not delayed.
 #include <algorithm>
 #include <atomic>
@@ -67,18 +68,6 @@ public:
         ApplyParameters();
     }
 
-    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
-                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
-        double rate = 0.0;
-        const HRESULT hr = StreamRate(input, output, &rate);
-        if (FAILED(hr)) return hr;
-        rate_ = rate;
-        ApplyParameters();
-        for (auto& f : lowPass_) f.Reset();
-        for (auto& d : crossDelay_) d.Reset();
-        return S_OK;
-    }
-
     // The setters only store; the next Process derives the filter from the values on its own
     // thread.
     HRESULT STDMETHODCALLTYPE SetParam2(float value) override {
@@ -90,6 +79,14 @@ public:
     }
 
 private:
+    void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
+                   const UNCOMPRESSEDAUDIOFORMAT&) override {
+        rate_ = rate;
+        ApplyParameters();
+        for (auto& f : lowPass_) f.Reset();
+        for (auto& d : crossDelay_) d.Reset();
+    }
+
     void ApplyStageParameters() override {
         const double feed = std::bit_cast<float>(feedDecibelsBits_.load(std::memory_order_relaxed));
         const double ratio = DecibelsToGain(-feed);

@@ -31,23 +31,6 @@ class LoudnessStage final : public ComponentObject<ComponentControl2> {
 public:
     LoudnessStage() : ComponentObject(IID_ComponentControl2) { Design(kDefaultStreamRate); }
 
-    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
-                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
-        double rate = 0.0;
-        const HRESULT hr = StreamRate(input, output, &rate);
-        if (FAILED(hr)) return hr;
-        Design(rate);
-        for (auto& s : bassState_) s = {};
-        for (auto& s : trebleState_) s = {};
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = 0;
-        return S_OK;
-    }
-
     // Called right before each Process; the two values only select precomputed designs.
     HRESULT STDMETHODCALLTYPE SetChainState(UINT32 component1Active, UINT32 stereoOutSelect) override {
         bassChoice_.store(component1Active != 0 ? 1 : 0, std::memory_order_relaxed);
@@ -77,6 +60,13 @@ public:
     }
 
 private:
+    void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
+                   const UNCOMPRESSEDAUDIOFORMAT&) override {
+        Design(rate);
+        for (auto& s : bassState_) s = {};
+        for (auto& s : trebleState_) s = {};
+    }
+
     void Design(double rate) {
         for (int k = 0; k < 2; ++k) {
             bass_[k] = LowShelf(rate, kBassCorner, kBassGain[k]);

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <atomic>
 
 #include "components/block_channels.h"
 #include "components/component_factories.h"
@@ -36,22 +35,7 @@ constexpr std::uint32_t kWindowCapacity = 2048;
 
 class PeakLimiter final : public ComponentObject<ComponentControl6> {
 public:
-    PeakLimiter() : ComponentObject(IID_ComponentControl6) { Configure(kDefaultStreamRate); }
-
-    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
-                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
-        double rate = 0.0;
-        const HRESULT hr = StreamRate(input, output, &rate);
-        if (FAILED(hr)) return hr;
-        Configure(rate);
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = latency_.load(std::memory_order_relaxed);
-        return S_OK;
-    }
+    PeakLimiter() : ComponentObject(IID_ComponentControl6) { SetUp(kDefaultStreamRate); }
 
     HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
         const HRESULT hr = CheckBlock(input, output);
@@ -79,10 +63,15 @@ public:
     }
 
 private:
-    void Configure(double rate) {
+    void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
+                   const UNCOMPRESSEDAUDIOFORMAT&) override {
+        SetUp(rate);
+    }
+
+    void SetUp(double rate) {
         const auto lookAhead = static_cast<std::uint32_t>(std::lround(kLookAheadSeconds * rate));
         window_ = std::min(lookAhead + 1, kWindowCapacity);
-        latency_.store(window_ - 1, std::memory_order_relaxed);
+        SetLatencyFrames(window_ - 1);
         for (auto& d : delays_) d.SetDelay(window_ - 1);
         minimum_.Reset(window_);
         std::fill(average_, average_ + kWindowCapacity, 1.0);
@@ -122,7 +111,6 @@ private:
     }
 
     std::uint32_t window_ = 1;
-    std::atomic<std::uint32_t> latency_{0};
     FrameDelay<kWindowCapacity> delays_[kSpeakerPositionCount];
     SlidingMinimum<kWindowCapacity> minimum_;
     // The envelope and its average are kept in double: in float, the last steps of a release

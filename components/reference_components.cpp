@@ -3,12 +3,14 @@
 #include "components/class_factory.h"
 #include "lfx/effect_component.h"
 
+// Goes through the same class object that CoCreateInstance would use, so both ways of creating
+// a component give the same results.
 HRESULT CreateReferenceComponent(REFCLSID clsid, REFIID riid, void** ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    const refcomp::CreateFunction create = refcomp::CreateFunctionFor(clsid);
-    if (create == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
-    return create(riid, ppv);
+    refcomp::ComponentClassFactory* factory = refcomp::ClassFactoryFor(clsid);
+    if (factory == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
+    return factory->CreateInstance(nullptr, riid, ppv);
 }
 
 HRESULT RegisterReferenceComponents(DWORD cookies[6]) {

@@ -12,7 +12,8 @@
 //   it is 50.
 // - SetParam5: low-frequency channel mixed into both sides, in percent, 0 (dropped) to 100.
 // - SetComponent1Active: see StereoDownmix; it changes the fold-down of upmixed blocks.
-// These two setters, the fold-down and GetLatencyFrames come from DownmixerBase.
+// These two setters and the fold-down come from DownmixerBase, SetFormats and GetLatencyFrames
+// from ComponentObject.
 // The latency is 0.
 #include <algorithm>
 #include <atomic>
@@ -40,22 +41,18 @@ public:
         ApplyParameters();
     }
 
-    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
-                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
-        double rate = 0.0;
-        const HRESULT hr = StreamRate(input, output, &rate);
-        if (FAILED(hr)) return hr;
-        highPass_ = HighPass(rate, kWideningCorner, kButterworthQ);
-        sideState_ = {};
-        return S_OK;
-    }
-
     // The setters only store; the next Process takes the values over on its own thread.
     HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override {
         return Store(wideningPercent_, std::min(value, kMaxWideningPercent));
     }
 
 private:
+    void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
+                   const UNCOMPRESSEDAUDIOFORMAT&) override {
+        highPass_ = HighPass(rate, kWideningCorner, kButterworthQ);
+        sideState_ = {};
+    }
+
     void ApplyStageParameters() override {
         extraSide_ = static_cast<float>(wideningPercent_.load(std::memory_order_relaxed)) / 100.0f;
     }

@@ -71,22 +71,7 @@ std::uint32_t MaskFor(Layout layout) {
 
 class Upmixer final : public ComponentObject<ComponentControl1> {
 public:
-    Upmixer() : ComponentObject(IID_ComponentControl1) { Configure(Layout::Five, kDefaultStreamRate); }
-
-    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT* input,
-                                         const UNCOMPRESSEDAUDIOFORMAT* output) override {
-        double rate = 0.0;
-        const HRESULT hr = StreamRate(input, output, &rate);
-        if (FAILED(hr)) return hr;
-        Configure(LayoutFor(output->dwChannelMask), rate);
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
-        if (frames == nullptr) return E_POINTER;
-        *frames = 0;
-        return S_OK;
-    }
+    Upmixer() : ComponentObject(IID_ComponentControl1) { SetUp(Layout::Five, kDefaultStreamRate); }
 
     HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
         const HRESULT hr = CheckBlock(input, output);
@@ -105,7 +90,13 @@ public:
     }
 
 private:
-    void Configure(Layout layout, double rate) {
+    // The layout follows the output format's channel mask.
+    void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
+                   const UNCOMPRESSEDAUDIOFORMAT& output) override {
+        SetUp(LayoutFor(output.dwChannelMask), rate);
+    }
+
+    void SetUp(Layout layout, double rate) {
         layout_ = layout;
         feeds_ = layout == Layout::Seven ? kSevenFeeds : kFiveFeeds;
         feedCount_ = layout == Layout::Seven ? 4 : (layout == Layout::PassThrough ? 0 : 2);

@@ -10,6 +10,7 @@
 #include "apo/media_type.h"
 #include "apo/registration.h"
 #include "platform/platform.h"
+#include "tests/support/float_format.h"
 
 namespace apo_test {
 
@@ -25,8 +26,9 @@ inline UNCOMPRESSEDAUDIOFORMAT Format(REFGUID type, DWORD channels, DWORD bytes,
     return format;
 }
 
+// Channels first and the mask last, 0 unless given: most of these tests state a channel count only.
 inline UNCOMPRESSEDAUDIOFORMAT FloatFormat(DWORD channels, FLOAT32 rate, DWORD mask = 0) {
-    return Format(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, channels, 4, 32, rate, mask);
+    return test_support::FloatFormatWithChannels(channels, mask, rate);
 }
 
 inline UNCOMPRESSEDAUDIOFORMAT Pcm16Format(DWORD channels, FLOAT32 rate, DWORD mask = 0) {

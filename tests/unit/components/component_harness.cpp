@@ -7,24 +7,13 @@
 
 namespace component_tests {
 
-UNCOMPRESSEDAUDIOFORMAT Format(DWORD mask, DWORD channels, float rate) {
-    UNCOMPRESSEDAUDIOFORMAT f{};
-    f.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    f.dwSamplesPerFrame = channels;
-    f.dwBytesPerSampleContainer = 4;
-    f.dwValidBitsPerSample = 32;
-    f.fFramesPerSecond = rate;
-    f.dwChannelMask = mask;
-    return f;
-}
-
 FormatPair HostFormats(int n, float rate) {
     switch (n) {
-        case 1: return {Format(3, 2, rate), Format(55, 5, rate)};
-        case 3: return {Format(63, 6, rate), Format(63, 6, rate)};
+        case 1: return {FloatFormat(3, rate), FloatFormat(55, rate)};
+        case 3: return {FloatFormat(63, rate), FloatFormat(63, rate)};
         case 4:
-        case 5: return {Format(63, 6, rate), Format(3, 2, rate)};
-        default: return {Format(3, 2, rate), Format(3, 2, rate)};
+        case 5: return {FloatFormat(63, rate), FloatFormat(3, rate)};
+        default: return {FloatFormat(3, rate), FloatFormat(3, rate)};
     }
 }
 

@@ -10,6 +10,7 @@
 #include "lfx/effect_component.h"
 #include "lfx/planar_block.h"
 #include "platform/platform.h"
+#include "tests/support/float_format.h"
 
 namespace component_tests {
 
@@ -41,8 +42,7 @@ private:
     T* p_ = nullptr;
 };
 
-// A format record as the host builds it: float, 4-byte containers, the given layout and rate.
-UNCOMPRESSEDAUDIOFORMAT Format(DWORD mask, DWORD channels, float rate = kRate);
+using test_support::FloatFormat;
 
 // The formats the host hands component n at lock time for a stereo stream with this output
 // layout (stereo when not given).

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "allocation_counter.h"
 #include "component_harness.h"
+#include "tests/support/allocation_counter.h"
 
 namespace component_tests {
 namespace {
@@ -123,9 +123,9 @@ TEST_P(ComponentContractTest, ProcessAllocatesNothing) {
         FillNoise(&t, c.inputMask, kMaxBlockFrames, k);
         t.block.presentMask = c.inputMask;
         t.block.frameCount = kMaxBlockFrames;
-        AllocationScope scope;
+        test_support::AllocationCounter counter;
         component.processor->Process(&t.block, &t.block);
-        count += scope.Count();
+        count += static_cast<long>(counter.Stop().allocations);
     }
     EXPECT_EQ(0, count);
 }

@@ -7,7 +7,6 @@ namespace {
 
 struct UpmixCase {
     DWORD formatMask;
-    DWORD formatChannels;
     std::uint32_t layout;  // the presentMask expected after an upmix
 };
 
@@ -16,7 +15,7 @@ void PrintTo(const UpmixCase& c, std::ostream* os) { *os << "output mask " << c.
 class UpmixerTest : public ::testing::TestWithParam<UpmixCase> {
 protected:
     Component Make() const {
-        const FormatPair formats{Format(3, 2), Format(GetParam().formatMask, GetParam().formatChannels)};
+        const FormatPair formats{FloatFormat(3, kRate), FloatFormat(GetParam().formatMask, kRate)};
         return MakeComponent(1, &formats);
     }
 };
@@ -58,8 +57,8 @@ TEST_P(UpmixerTest, SendsNothingOfMonoToTheSurrounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputLayouts, UpmixerTest,
-                         ::testing::Values(UpmixCase{51, 4, 0x33}, UpmixCase{55, 5, 0x37},
-                                           UpmixCase{1591, 7, 0x637}, UpmixCase{63, 6, 0x37}));
+                         ::testing::Values(UpmixCase{51, 0x33}, UpmixCase{55, 0x37},
+                                           UpmixCase{1591, 0x637}, UpmixCase{63, 0x37}));
 
 // Checks that a left impulse meets the five-channel matrix and the 10 and 13 ms surround delays.
 TEST(Upmixer, SplitsAnImpulseIntoTheMatrixWithDelayedSurrounds) {
@@ -103,7 +102,7 @@ TEST(Upmixer, PassesOtherLayoutsAndForgetsTheSurroundHistory) {
 
 // Checks that a stereo output leaves nothing to upmix: the block passes unchanged.
 TEST(Upmixer, LeavesAStereoOutputAlone) {
-    const FormatPair formats{Format(3, 2), Format(3, 2)};
+    const FormatPair formats{FloatFormat(3, kRate), FloatFormat(3, kRate)};
     Component upmixer = MakeComponent(1, &formats);
     Channels in;
     in[0] = Noise(0.5f, 960, 7);

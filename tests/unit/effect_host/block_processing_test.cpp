@@ -2,8 +2,7 @@
 
 #include <xmmintrin.h>
 
-
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -82,12 +81,12 @@ TEST_F(BlockProcessingTest, AllocatesNothingAndRestoresMxcsr) {
     const unsigned int callerMxcsr = _mm_getcsr() & ~0x8000u;
     _mm_setcsr(callerMxcsr);
     log.SetMuted(true);
-    StartCountingAllocations();
+    test_support::AllocationCounter counter;
     for (int period = 0; period < 8; ++period) {
         if (period == 4) Host()->fadeRequested.exchange(1);
         rt->APOProcess(1, ins, 1, outs);
     }
-    const int allocations = StopCountingAllocations();
+    const int allocations = static_cast<int>(counter.Stop().allocations);
     log.SetMuted(false);
     EXPECT_EQ(0, allocations);
     EXPECT_EQ(callerMxcsr, _mm_getcsr());

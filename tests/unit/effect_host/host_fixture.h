@@ -14,28 +14,14 @@
 #include "tests/support/fake_component.h"
 #include "tests/support/fake_device_enumerator.h"
 #include "tests/support/fake_property_store.h"
+#include "tests/support/float_format.h"
 
 constexpr std::uint32_t kStereo = 0x3;
 constexpr std::uint32_t kQuad = 0x33;
 constexpr std::uint32_t k51 = 0x3F;
 constexpr std::uint32_t k71 = 0x63F;
 
-inline std::uint32_t ChannelCount(std::uint32_t mask) {
-    std::uint32_t n = 0;
-    for (; mask != 0; mask &= mask - 1) ++n;
-    return n;
-}
-
-inline UNCOMPRESSEDAUDIOFORMAT FloatFormat(std::uint32_t mask, float rate = 48000.0f) {
-    UNCOMPRESSEDAUDIOFORMAT f = {};
-    f.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    f.dwSamplesPerFrame = ChannelCount(mask);
-    f.dwBytesPerSampleContainer = 4;
-    f.dwValidBitsPerSample = 32;
-    f.fFramesPerSecond = rate;
-    f.dwChannelMask = mask;
-    return f;
-}
+using test_support::FloatFormat;
 
 class HostFixture : public ::testing::Test {
 protected:

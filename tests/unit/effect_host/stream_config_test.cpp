@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include <bit>
+
 namespace {
 
 using StreamConfigTest = HostFixture;
@@ -21,7 +23,7 @@ TEST_F(StreamConfigTest, FormatsPerOutputLayout) {
     for (const LayoutCase& c : cases) {
         CreateAndInitialize();
         ASSERT_EQ(S_OK, Lock(kStereo, c.outMask));
-        const std::string out = std::to_string(c.outMask) + "/" + std::to_string(ChannelCount(c.outMask)) + "@48000";
+        const std::string out = std::to_string(c.outMask) + "/" + std::to_string(std::popcount(c.outMask)) + "@48000";
         EXPECT_EQ("3/2@48000," + std::string(c.component1) + ")", FormatsOf(log, 1));
         EXPECT_EQ("3/2@48000," + out + ")", FormatsOf(log, 2));
         EXPECT_EQ("63/6@48000,63/6@48000)", FormatsOf(log, 3));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <deque>
 
+#include "tests/support/fake_class_factory.h"
 #include "tools/audio_format.h"
 #include "tools/media_type.h"
 #include "tools/property_keys.h"
@@ -186,29 +187,12 @@ void FakeApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32, APO_C
     outputs[0]->u32BufferFlags = calls_++ == config.invalidOutputCall ? BUFFER_INVALID : BUFFER_VALID;
 }
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    // A static object: counting would change nothing.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        auto* apo = new FakeApo();
-        const HRESULT hr = apo->QueryInterface(riid, ppv);
-        apo->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-Factory factory;
+HRESULT CreateFakeApo(REFIID riid, void** ppv) {
+    auto* apo = new FakeApo();
+    const HRESULT hr = apo->QueryInterface(riid, ppv);
+    apo->Release();
+    return hr;
+}
 
 }  // namespace
 
@@ -222,7 +206,10 @@ const Record& LastRecord() { return record; }
 HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (!IsEqualGUID(clsid, kClsid)) return CLASS_E_CLASSNOTAVAILABLE;
-    return factory.QueryInterface(riid, ppv);
+    auto* factory = new FakeClassFactory(&CreateFakeApo);
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
 }
 
 }  // namespace fakeapo

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/wave/allocation_count.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/unit/wave/wave_bytes.h"
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
@@ -11,6 +11,8 @@
 namespace {
 
 using namespace wave_test;
+using test_support::AllocationCounter;
+using test_support::AllocationTally;
 using wave::SampleType;
 using wave::WaveFormat;
 
@@ -36,17 +38,17 @@ void WriteRamp(const std::string& path, std::size_t frames) {
 
 // Opens a file and reads it to the end in blocks of `blockFrames`; returns what Open and the
 // reads allocated.
-Counted OpenAndRead(const std::string& path, std::size_t blockFrames, Counted* reads) {
+AllocationTally OpenAndRead(const std::string& path, std::size_t blockFrames, AllocationTally* reads) {
     wave::WaveReader reader;
     std::string error;
     error.reserve(256);
     std::vector<float> block(2 * blockFrames);
-    AllocationCount opening;
+    AllocationCounter opening;
     const bool opened = reader.Open(path, &error);
-    const Counted open = opening.Stop();
+    const AllocationTally open = opening.Stop();
     EXPECT_TRUE(opened) << error;
     std::uint64_t frames = 0;
-    AllocationCount reading;
+    AllocationCounter reading;
     for (std::size_t n; (n = reader.Read(block.data(), blockFrames, &error)) > 0;) {
         frames += n;
     }
@@ -66,10 +68,10 @@ TEST(WaveStreaming, MemoryIndependentOfLength) {
     WriteRamp(shortPath, 24000);
     WriteRamp(longPath, 480000);
 
-    Counted shortReads{};
-    Counted longReads{};
-    const Counted shortOpen = OpenAndRead(shortPath, 1000, &shortReads);
-    const Counted longOpen = OpenAndRead(longPath, 1000, &longReads);
+    AllocationTally shortReads{};
+    AllocationTally longReads{};
+    const AllocationTally shortOpen = OpenAndRead(shortPath, 1000, &shortReads);
+    const AllocationTally longOpen = OpenAndRead(longPath, 1000, &longReads);
     EXPECT_EQ(shortOpen.allocations, longOpen.allocations);
     EXPECT_EQ(shortOpen.bytes, longOpen.bytes);
     EXPECT_LT(longOpen.bytes, 128u * 1024u);

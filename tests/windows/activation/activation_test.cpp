@@ -11,20 +11,10 @@
 #include "tests/support/fake_component.h"
 #include "tests/support/fake_device_enumerator.h"
 #include "tests/support/fake_property_store.h"
+#include "tests/support/float_format.h"
 #include "tests/windows/module_under_test.h"
 
 namespace {
-
-UNCOMPRESSEDAUDIOFORMAT StereoFloat() {
-    UNCOMPRESSEDAUDIOFORMAT f = {};
-    f.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    f.dwSamplesPerFrame = 2;
-    f.dwBytesPerSampleContainer = 4;
-    f.dwValidBitsPerSample = 32;
-    f.fFramesPerSecond = 48000.0f;
-    f.dwChannelMask = 3;
-    return f;
-}
 
 class ActivationTest : public ::testing::Test {
 protected:
@@ -66,7 +56,7 @@ TEST_F(ActivationTest, CreatedObjectProcessesAudioThroughComponents) {
     EXPECT_EQ(1u, log.Matching("6:Init").size());
     EXPECT_NE(nullptr, enumerators.Client());
 
-    const UNCOMPRESSEDAUDIOFORMAT format = StereoFloat();
+    const UNCOMPRESSEDAUDIOFORMAT format = test_support::FloatFormat(KSAUDIO_SPEAKER_STEREO, 48000.0f);
     IAudioMediaType* inType = nullptr;
     IAudioMediaType* outType = nullptr;
     ASSERT_EQ(S_OK, CreateMediaTypeFromUncompressedFormat(&format, &inType));
