@@ -2,6 +2,8 @@
 // fake only says how its objects are made.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 
@@ -41,11 +43,15 @@ private:
     std::atomic<long> count_{1};
 };
 
-// Registers a FakeClassFactory for `clsid` in the process's class table; returns the cookie.
+// Registers a FakeClassFactory for `clsid` in the process's class table; returns the cookie. A
+// registration that fails fails the test: the code under test would otherwise find some other class
+// (under Wine, the platform's own) and the test would check the wrong thing.
 inline DWORD RegisterFakeClass(REFCLSID clsid, FakeClassFactory::Creator create) {
     auto* factory = new FakeClassFactory(std::move(create));
     DWORD cookie = 0;
-    CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    const HRESULT hr = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    EXPECT_EQ(S_OK, hr) << "CoRegisterClassObject: 0x" << std::hex << static_cast<unsigned long>(hr)
+                        << " (has the thread joined an apartment?)";
     factory->Release();
     return cookie;
 }

@@ -11,6 +11,7 @@
 #include "lfx/lfx_apo.h"
 #include "server/lfx_apo_object.h"
 #include "tests/support/call_log.h"
+#include "tests/support/com_apartment.h"
 #include "tests/support/fake_component.h"
 #include "tests/support/fake_device_enumerator.h"
 #include "tests/support/fake_property_store.h"
@@ -26,7 +27,6 @@ using test_support::FloatFormat;
 class HostFixture : public ::testing::Test {
 protected:
     HostFixture() : components(&log), enumerators(&log) {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         store = FakePropertyStore::Create();
         endpointStore = FakePropertyStore::Create();
     }
@@ -35,7 +35,6 @@ protected:
         ReleaseObject();
         store->Release();
         endpointStore->Release();
-        CoUninitialize();
     }
 
     void CreateObject() {
@@ -128,6 +127,7 @@ protected:
         ReleaseMediaTypes();
     }
 
+    ComApartment apartment;  // first: the members below register class objects
     CallLog log;
     FakeComponents components;
     FakeDeviceEnumerators enumerators;
