@@ -11,13 +11,20 @@ function(zavo_library name)
 endfunction()
 
 # zavo_test(NAME SOURCES... [LINK libs...]): a GoogleTest program registered with ctest as one
-# test. Under Wine every test program start costs a process, so ctest runs whole programs.
+# test. Under Wine every test program start costs a process, so ctest runs whole programs. The run
+# goes through check-gtest-run.sh, which passes only when the program's own output says it passed.
 function(zavo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ZAVO_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} zavo_gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  zavo_add_gtest_run(${name} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+endfunction()
+
+# zavo_add_gtest_run(NAME COMMAND...): registers COMMAND (a runner and a GoogleTest program) as a
+# ctest test that must prove its own success; see cmake/check-gtest-run.sh.
+function(zavo_add_gtest_run name)
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-gtest-run.sh ${ARGN} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()

@@ -6,7 +6,9 @@ prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No crash debugger: an unhandled exception then ends the program with the exception code as its
+# status, instead of a register dump and, at times, status 0.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEARCH=win64
 unset DISPLAY
 mkdir -p "$(dirname "$prefix")"
