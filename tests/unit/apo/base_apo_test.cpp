@@ -8,6 +8,7 @@
 #include "apo/connections_overlap.h"
 #include "apo_test_support.h"
 #include "lfx/format_rules.h"
+#include "tests/support/skipped_in_this_build.h"
 
 namespace {
 
@@ -440,6 +441,8 @@ TEST(BaseApoLock, RefusesWithoutItsStateLock) {
     EXPECT_EQ(E_OUTOFMEMORY, apo.UnlockForProcess());
     EXPECT_FALSE(apo.IsLocked());
 }
+#else
+SKIPPED_IN_THIS_BUILD(TEST, BaseApoLock, RefusesWithoutItsStateLock, NEEDS_STAND_INS)
 #endif
 
 // Checks the overlap test on byte ranges: touching ranges do not overlap, shared or nested ones

@@ -6,6 +6,7 @@
 
 #include "apo/registration.h"
 #include "apo_test_support.h"
+#include "tests/support/skipped_in_this_build.h"
 
 namespace {
 
@@ -189,6 +190,9 @@ TEST_F(ApoRegistration, WritesTheModuleRecordUnderItsClassId) {
     EXPECT_EQ(12u, CountsOf(path).values);
     EXPECT_EQ(S_OK, UnregisterApo(CLSID_ZAVOLFX));
 }
+#else
+SKIPPED_IN_THIS_BUILD(TEST_F, ApoRegistration, WritesTheModuleRecordUnderItsClassId,
+                      "would overwrite a registered module's record; the Wine-only tests check it in a fresh prefix")
 #endif
 
 // Checks that registering again gives the same key and values as once, dropping values added in
@@ -331,6 +335,9 @@ TEST_F(ApoRegistration, StopsAtTheFirstFailingCall) {
     portable::registry::Reset();
     EXPECT_EQ(static_cast<HRESULT>(0x80070002u), UnregisterApo(kTestClsid));
 }
+#else
+SKIPPED_IN_THIS_BUILD(TEST_F, ApoRegistration, ReportsAccessDenied, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST_F, ApoRegistration, StopsAtTheFirstFailingCall, NEEDS_STAND_INS)
 #endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "component_harness.h"
 #include "components/class_registration.h"
+#include "tests/support/skipped_in_this_build.h"
 
 namespace component_tests {
 namespace {
@@ -76,6 +77,8 @@ TEST_F(ComponentRegistryTest, RemovesWhatItWroteWhenRefused) {
     for (int n = 1; n <= kComponentCount; ++n) EXPECT_FALSE(KeyExists(ClassKey(n))) << n;
     EXPECT_EQ(0, portable::registry::OpenHandleCount());
 }
+#else
+SKIPPED_IN_THIS_BUILD(TEST_F, ComponentRegistryTest, RemovesWhatItWroteWhenRefused, NEEDS_STAND_INS)
 #endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "server/entry_points.h"
 #include "server/module_lock.h"
 #include "server/server_module.h"
+#include "tests/support/skipped_in_this_build.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ TEST_F(GetClassObjectTest, FailedCreationIsRetriedNextTime) {
     static_cast<IUnknown*>(out)->Release();
     EXPECT_EQ(2, classObjectsCreated.load());
 }
+#else
+SKIPPED_IN_THIS_BUILD(TEST_F, GetClassObjectTest, FailedCreationIsRetriedNextTime, NEEDS_STAND_INS)
 #endif
 
 // Checks that threads racing for the first class object all get the same one, made once.

@@ -6,6 +6,7 @@
 #include "server/module_scripts.h"
 #include "server/type_library.h"
 #include "test_registry.h"
+#include "tests/support/skipped_in_this_build.h"
 #include "wide_text.h"
 
 namespace {
@@ -55,7 +56,11 @@ TEST(ModulePathTest, IsTheFullPathOfTheModuleFile) {
     EXPECT_EQ(WString(WIDE("unit_server.exe")), path.substr(path.rfind(WIDE('\\')) + 1));
     EXPECT_EQ(WIDE(':'), path[1]);
 }
+SKIPPED_IN_THIS_BUILD(TEST, ModulePathTest, RefusesPathsOf260CharactersOrMore, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, ModuleTypeLibraryTest, FallsBackToTheTlbFile, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, ModuleScriptTest, ConvertsEightBitText, NEEDS_STAND_INS)
 #else
+SKIPPED_IN_THIS_BUILD(TEST, ModulePathTest, IsTheFullPathOfTheModuleFile, "needs a real module file")
 // Checks the module path limits: 259 characters are taken, 260 refused with
 // ERROR_INSUFFICIENT_BUFFER, and a failing query gives its last error.
 TEST(ModulePathTest, RefusesPathsOf260CharactersOrMore) {

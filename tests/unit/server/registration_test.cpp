@@ -262,4 +262,15 @@ TEST_F(RegistrationTest, UnregistrationFailures) {
 }
 
 }  // namespace
+#else
+#include "tests/support/skipped_in_this_build.h"
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, RegistersAllThreeLayers, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, UnregistersAllThreeLayers, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, StraySubkeyOfTheClassKey, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, ModulePathWithAQuote, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, RegistersTheTlbFallBack, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, RegistryHookRunsUnderTheSystemLocale, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, RegistrationFailures, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, FailedClassScriptIsTakenOutAgain, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST, RegistrationTest, UnregistrationFailures, NEEDS_STAND_INS)
 #endif

@@ -7,6 +7,7 @@
 #include "server/registry_script.h"
 #include "test_registry.h"
 #include "wide_text.h"
+#include "tests/support/skipped_in_this_build.h"
 
 namespace {
 
@@ -244,6 +245,10 @@ TEST_F(RegistryScriptTest, UnregistrationStopsAtFirstFailure) {
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_CANTWRITE), Run(script, false));
     EXPECT_EQ((std::vector<std::string>{"A", "B"}), Texts(SubkeyNames(kRoot)));
 }
+#else
+SKIPPED_IN_THIS_BUILD(TEST_F, RegistryScriptTest, FailedRegistrationIsTakenOutAgain, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST_F, RegistryScriptTest, RegistrationWithoutWriteAccessFails, NEEDS_STAND_INS)
+SKIPPED_IN_THIS_BUILD(TEST_F, RegistryScriptTest, UnregistrationStopsAtFirstFailure, NEEDS_STAND_INS)
 #endif
 
 }  // namespace
