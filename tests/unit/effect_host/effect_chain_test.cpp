@@ -11,6 +11,7 @@ protected:
         store->SetUInt32(PKEY_Lfx_StereoOutEnable, 1);
         store->SetUInt32(PKEY_Lfx_Component3Enable, 1);
         store->SetUInt32(PKEY_Lfx_StereoOutSelect, 0);
+        store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 0);
     }
     // The Process calls of one block, as "N(mask)".
     std::vector<std::string> ProcessCallsOfOneBlock() {
@@ -24,30 +25,58 @@ protected:
         }
         return calls;
     }
+    // The flags the chain passed on in the block ProcessCallsOfOneBlock ran, as "N:Call(args)".
+    std::vector<std::string> FlagCallsOfThatBlock() const {
+        std::vector<std::string> calls;
+        for (const auto& e : log.Entries())
+            if (e.find(":SetChainState(") != std::string::npos || e.find(":SetComponent1Active(") != std::string::npos)
+                calls.push_back(e.substr(0, e.find(')') + 1));
+        return calls;
+    }
 };
 
 struct DecisionCase {
     std::uint32_t inMask;
     std::uint32_t outMask;
     std::vector<std::string> processed;  // component(mask of the block it got)
+    std::vector<std::string> flags;      // SetChainState and SetComponent1Active calls
+    UINT32 stereoOutSelect = 0;  // the stored settings
+    UINT32 multiOutEnable = 1;
 };
 
-// Checks the chain's decisions per layout pair with every component present and enabled.
+// Checks the chain's decisions per layout pair and setting with every component present, and the
+// flags it hands to components 2, 4 and 5.
 TEST_F(EffectChainTest, DecisionTable) {
     const DecisionCase cases[] = {
-        {kStereo, kStereo, {"1(3)", "2(3)", "3(3)", "4(3)", "6(3)"}},
-        {k51, kStereo, {"2(63)", "3(63)", "4(63)", "6(3)"}},
-        {k71, kStereo, {"2(1599)", "3(1599)", "4(63)", "6(3)"}},
-        {kStereo, k51, {"1(3)", "3(3)", "6(3)"}},
-        {k51, k51, {"3(63)", "6(63)"}},
-        {k71, k51, {"3(1599)", "6(63)"}},
+        {kStereo, kStereo, {"1(3)", "2(3)", "3(3)", "4(3)", "6(3)"},
+         {"2:SetChainState(1,0)", "4:SetComponent1Active(1)"}},
+        {k51, kStereo, {"2(63)", "3(63)", "4(63)", "6(3)"}, {"2:SetChainState(0,0)", "4:SetComponent1Active(0)"}},
+        {k71, kStereo, {"2(1599)", "3(1599)", "4(63)", "6(3)"},
+         {"2:SetChainState(0,0)", "4:SetComponent1Active(0)"}},
+        {kStereo, k51, {"1(3)", "3(3)", "6(3)"}, {}},
+        {k51, k51, {"3(63)", "6(63)"}, {}},
+        {k71, k51, {"3(1599)", "6(63)"}, {}},
+        // Low frequency alone never forces the output remix: component 6 gets the 2.1 block.
+        {0xB, kStereo, {"2(11)", "3(11)", "4(11)", "6(11)"}, {"2:SetChainState(0,0)", "4:SetComponent1Active(0)"}},
+        // On an output that is not stereo, multiOutEnable alone decides about component 1.
+        {kStereo, k51, {"3(3)", "6(3)"}, {}, 0, 0},
+        {kStereo, kStereo, {"1(3)", "2(3)", "3(3)", "5(3)", "6(3)"},
+         {"2:SetChainState(1,1)", "5:SetComponent1Active(1)"}, 1},
+        {k51, kStereo, {"2(63)", "3(63)", "5(63)", "6(3)"}, {"2:SetChainState(0,1)", "5:SetComponent1Active(0)"}, 1},
+        // A selection that is neither 0 nor 1 runs neither component 4 nor component 5.
+        {kStereo, kStereo, {"1(3)", "2(3)", "3(3)", "6(3)"}, {"2:SetChainState(1,2)"}, 2},
     };
-    EnableEverything();
     for (const DecisionCase& c : cases) {
+        EnableEverything();
+        store->SetUInt32(PKEY_Lfx_StereoOutSelect, c.stereoOutSelect);
+        store->SetUInt32(PKEY_Lfx_MultiOutEnable, c.multiOutEnable);
         CreateAndInitialize();
         ASSERT_EQ(S_OK, Lock(c.inMask, c.outMask));
         Process(Constant(480, 0.0f));  // the first block latches the settings
-        EXPECT_EQ(c.processed, ProcessCallsOfOneBlock()) << c.inMask << " -> " << c.outMask;
+        const std::string label = std::to_string(c.inMask) + " -> " + std::to_string(c.outMask) + " select " +
+                                  std::to_string(c.stereoOutSelect) + " multiOut " + std::to_string(c.multiOutEnable);
+        EXPECT_EQ(c.processed, ProcessCallsOfOneBlock()) << label;
+        EXPECT_EQ(c.flags, FlagCallsOfThatBlock()) << label;
         ReleaseObject();
     }
 }
@@ -90,7 +119,7 @@ TEST_F(EffectChainTest, StereoOutDisabledBypassesStereoStages) {
 }
 
 // Checks that component 1 absent leaves the stereo block to the 4/5 stage, and that component 3
-// skips a block without front channels.
+// runs on a block with any one of the three front channels and skips a block without them.
 TEST_F(EffectChainTest, AbsentComponent1AndFrontlessBlocks) {
     EnableEverything();
     components.Config(1).installed = false;
@@ -100,15 +129,25 @@ TEST_F(EffectChainTest, AbsentComponent1AndFrontlessBlocks) {
     EXPECT_EQ((std::vector<std::string>{"2(3)", "3(3)", "4(3)", "6(3)"}), ProcessCallsOfOneBlock());
     ReleaseObject();
 
-    // Component 2 leaves only the back pair: component 3 then goes through its delay line.
+    // Component 2 leaves only part of the 5.1 block for component 3: the back pair sends it
+    // through its delay line; front center alone, or front right alone, still lets it run.
+    struct Remainder {
+        std::uint32_t mask;
+        std::vector<std::string> processed;
+    };
+    const Remainder remainders[] = {{0x30, {"2(63)", "4(48)", "6(3)"}},
+                                    {0x4, {"2(63)", "3(4)", "4(4)", "6(3)"}},
+                                    {0x2, {"2(63)", "3(2)", "4(2)", "6(2)"}}};
     components.Config(1).installed = true;
     components.Config(2).mode = FakeProcessMode::ToOutputLayout;
-    CreateAndInitialize();
-    ASSERT_EQ(S_OK, Lock(k51, kStereo));
-    Process(Constant(480, 0.0f));
-    components.State(2).outputFormat.dwChannelMask = 0x30;
-    const auto calls = ProcessCallsOfOneBlock();
-    EXPECT_EQ((std::vector<std::string>{"2(63)", "4(48)", "6(3)"}), calls);
+    for (const Remainder& r : remainders) {
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(k51, kStereo));
+        Process(Constant(480, 0.0f));
+        components.State(2).outputFormat.dwChannelMask = r.mask;
+        EXPECT_EQ(r.processed, ProcessCallsOfOneBlock()) << r.mask;
+        ReleaseObject();
+    }
 }
 
 // Checks that with sysFxDisabled the output is the input delayed by the sum of the latencies of
