@@ -261,6 +261,46 @@ TEST_F(EffectChainTest, SelectChangeSwapsAfterTheFadeDown) {
     EXPECT_EQ(1.0f, output[2 * (4800 + 3072 + 4800)]);
 }
 
+struct EnableChange {
+    const PROPERTYKEY* key;
+    UINT32 before;
+    UINT32 after;
+    std::uint32_t outMask;
+    const char* observed;  // the Process calls that stop with the change
+};
+
+// Checks that a changed enable keeps deciding by its old active value through the fade-down, while
+// its pending value already holds the new one, and takes effect from the first block that begins
+// in the hold.
+TEST_F(EffectChainTest, EnableChangesTakeEffectAfterTheFadeDown) {
+    const EnableChange changes[] = {
+        {&PKEY_Lfx_Component3Enable, 1, 0, kStereo, "3:Process"},
+        {&PKEY_Lfx_MultiOutEnable, 1, 0, k51, "1:Process"},
+        {&PKEY_Lfx_StereoOutEnable, 1, 0, kStereo, "4:Process"},
+        {&PKEY_AudioEndpoint_Disable_SysFx, 0, 1, kStereo, "6:Process"},
+    };
+    for (const EnableChange& c : changes) {
+        EnableEverything();
+        store->SetUInt32(*c.key, c.before);
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(kStereo, c.outMask));
+        SettleStartupFade();
+        store->SetUInt32(*c.key, c.after);
+        ASSERT_EQ(S_OK, enumerators.Notify(*c.key));
+        std::vector<bool> ran;
+        for (int block = 0; block < 14; ++block) {
+            log.Clear();
+            Process(Constant(480, 1.0f));
+            ran.push_back(!log.Matching(c.observed).empty());
+        }
+        // The fade-down takes ten blocks of 480 frames.
+        std::vector<bool> expected(14, false);
+        for (int block = 0; block < 10; ++block) expected[block] = true;
+        EXPECT_EQ(expected, ran) << c.observed;
+        ReleaseObject();
+    }
+}
+
 // Checks that a suppressed component 6 is never run and its delay line never touched.
 TEST_F(EffectChainTest, SuppressedComponent6IsNeverTouched) {
     EnableEverything();
