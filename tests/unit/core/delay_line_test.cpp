@@ -48,17 +48,20 @@ TEST_F(DelayLineTest, ImpulseComesOutDelayFramesLaterAcrossBlocks) {
         EXPECT_EQ(output[t], t == 480 ? 1.0f : 0.0f) << t;
 }
 
-// Checks that after Clear a line that held signal starts again from silence at position 0.
+// Checks that after Clear a line that held signal starts again from silence at position 0, over
+// the whole length of a row.
 TEST_F(DelayLineTest, ClearEmptiesALineThatHeldSignal) {
-    line->SetDelay(100);
-    RunFrontLeft(std::vector<float>(150, 0.5f), 64);
-    EXPECT_EQ(line->isClear, 0u);
-    line->Clear();
-    EXPECT_EQ(line->isClear, 1u);
-    EXPECT_EQ(line->position, 0u);
-    const std::vector<float> output = RunFrontLeft(Impulse(200), 64);
-    for (std::size_t t = 0; t < output.size(); ++t)
-        EXPECT_EQ(output[t], t == 100 ? 1.0f : 0.0f) << t;
+    for (std::uint32_t delay : {100u, kDelayLineCapacity}) {
+        line->SetDelay(delay);
+        RunFrontLeft(std::vector<float>(delay + 50, 0.5f), 64);
+        EXPECT_EQ(line->isClear, 0u);
+        line->Clear();
+        EXPECT_EQ(line->isClear, 1u);
+        EXPECT_EQ(line->position, 0u);
+        const std::vector<float> output = RunFrontLeft(Impulse(delay + 100), 64);
+        for (std::size_t t = 0; t < output.size(); ++t)
+            ASSERT_EQ(output[t], t == delay ? 1.0f : 0.0f) << t << " of a line of " << delay;
+    }
 }
 
 // Checks that a delay of 1 frame delays by exactly one frame, and that a line of 0 frames passes

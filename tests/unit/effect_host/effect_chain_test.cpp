@@ -301,6 +301,44 @@ TEST_F(EffectChainTest, EnableChangesTakeEffectAfterTheFadeDown) {
     }
 }
 
+// Checks that a bypass that follows a run of the component starts from silence on each of the four
+// delay lines, instead of replaying what the line held from an earlier bypass. Component 6's
+// latency exceeds the silent hold (and a row's first 1024 frames), so whatever any line replays
+// would reach the output after the hold.
+TEST_F(EffectChainTest, BypassAfterARunStartsFromSilence) {
+    EnableEverything();
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
+    for (int n : {2, 5}) components.Config(n).installed = false;
+    components.Config(1).latencyFrames = 100;
+    components.Config(3).latencyFrames = 200;
+    components.Config(4).latencyFrames = 300;
+    components.Config(6).latencyFrames = kHoldFrames + 500;
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+
+    // Bypassed from the start: every line fills with signal.
+    std::vector<float> out;
+    for (int block = 0; block < 20; ++block) out = Process(Constant(480, 0.5f));
+    ASSERT_EQ(std::vector<float>(out.size(), 0.5f), out);
+
+    // Running: each line is cleared at the first block that begins in the hold.
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 0);
+    ASSERT_EQ(S_OK, enumerators.Notify(PKEY_AudioEndpoint_Disable_SysFx));
+    for (int block = 0; block < 30; ++block) Process(Constant(480, 0.5f));
+    ASSERT_FALSE(log.Matching("6:Process").empty());
+
+    // Bypassed again, with silence at the input: the output stays silent throughout.
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
+    ASSERT_EQ(S_OK, enumerators.Notify(PKEY_AudioEndpoint_Disable_SysFx));
+    for (int block = 0; block < 30; ++block) {
+        out = Process(Constant(480, 0.0f));
+        ASSERT_EQ(std::vector<float>(out.size(), 0.0f), out) << "block " << block;
+    }
+    log.Clear();
+    Process(Constant(480, 0.0f));
+    EXPECT_TRUE(log.Matching("6:Process").empty());
+}
+
 // Checks that a suppressed component 6 is never run and its delay line never touched.
 TEST_F(EffectChainTest, SuppressedComponent6IsNeverTouched) {
     EnableEverything();
