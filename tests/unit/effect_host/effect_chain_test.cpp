@@ -202,7 +202,8 @@ TEST_F(EffectChainTest, BypassOfComponentsWithoutLatencyAddsNoDelay) {
 // hold, in their order, with parameter 2 sent as tenths of a signed integer.
 TEST_F(EffectChainTest, ParametersAreSentOnlyWhileHolding) {
     EnableEverything();
-    store->SetUInt32(PKEY_Lfx_StereoOutParam2, static_cast<UINT32>(-25));
+    // -997 tenths: -997 x 0.1 gives -99.7000046 in float, but -99.6999969 in double.
+    store->SetUInt32(PKEY_Lfx_StereoOutParam2, static_cast<UINT32>(-997));
     store->SetUInt32(PKEY_Lfx_StereoOutParam3, 3);
     store->SetUInt32(PKEY_Lfx_StereoOutParam4, 4);
     store->SetUInt32(PKEY_Lfx_StereoOutParam5, 5);
@@ -214,8 +215,9 @@ TEST_F(EffectChainTest, ParametersAreSentOnlyWhileHolding) {
     std::vector<std::string> setters;
     for (const auto& e : log.Entries())
         if (e.find(":SetParam") != std::string::npos) setters.push_back(e);
-    const std::vector<std::string> expected = {"5:SetParam5(5) ftz", "5:SetParam4(4) ftz", "4:SetParam3(3) ftz",
-                                               "4:SetParam5(5) ftz", "4:SetParam4(4) ftz", "4:SetParam2(-2.5) ftz",
+    const std::vector<std::string> expected = {"5:SetParam5(5) ftz", "5:SetParam4(4) ftz",
+                                               "4:SetParam3(3) ftz", "4:SetParam5(5) ftz",
+                                               "4:SetParam4(4) ftz", "4:SetParam2(-99.7000046) ftz",
                                                "3:SetParam1(31) ftz"};
     EXPECT_EQ(expected, setters);
 

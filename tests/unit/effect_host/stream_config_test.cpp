@@ -62,8 +62,7 @@ TEST_F(StreamConfigTest, FailedLockChangesNothing) {
     EXPECT_TRUE(log.Entries().empty());
 }
 
-// Checks GetLatency's answers: null pointer, unlocked, no component, and the sum converted to
-// 100-ns units in float.
+// Checks GetLatency's answers: null pointer, unlocked, and no component.
 TEST_F(StreamConfigTest, GetLatencyReportsTheChainDelay) {
     components.UninstallAll();
     CreateAndInitialize();
@@ -75,18 +74,41 @@ TEST_F(StreamConfigTest, GetLatencyReportsTheChainDelay) {
     EXPECT_EQ(E_POINTER, apo->GetLatency(nullptr));
     EXPECT_EQ(S_OK, apo->GetLatency(&latency));
     EXPECT_EQ(0, latency);
-    ReleaseObject();
+}
 
-    components.Config(1).installed = true;
-    components.Config(6).installed = true;
-    components.Config(1).latencyFrames = 480;
-    components.Config(6).latencyFrames = 100;
-    CreateAndInitialize();
-    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
-    EXPECT_EQ(S_OK, apo->GetLatency(&latency));
-    EXPECT_EQ(120833, latency);
-    EXPECT_EQ(480u, Host()->delayLines[0].delayFrames);
-    EXPECT_EQ(100u, Host()->delayLines[3].delayFrames);
+struct LatencyCase {
+    bool installed[kComponentCount];
+    UINT32 latencyFrames[kComponentCount];
+    HNSTIME expected;
+    std::uint32_t delayLines[4];  // the lengths each line is set to at lock
+};
+
+// Checks which components' latencies GetLatency sums (component 4 or else 5, never 2), converted
+// to 100-ns units in float, and the delay-line lengths the lock sets from the same latencies.
+TEST_F(StreamConfigTest, GetLatencySumsTheChainInFloat) {
+    const LatencyCase cases[] = {
+        {{true, false, false, false, false, true}, {480, 0, 0, 0, 0, 100}, 120833, {480, 0, 0, 100}},
+        // 129 frames at 48000: 26875 in float arithmetic, 26874 in double.
+        {{true, false, false, false, false, false}, {129, 0, 0, 0, 0, 0}, 26875, {129, 0, 0, 0}},
+        // With both alternatives the report takes component 4's latency, while delay line 3 ends
+        // with component 5's.
+        {{true, true, true, true, true, true}, {10, 5000, 20, 30, 1000, 40}, 20833, {10, 20, 1000, 40}},
+        {{false, false, false, false, true, false}, {0, 0, 0, 0, 250, 0}, 52083, {0, 0, 250, 0}},
+    };
+    for (const LatencyCase& c : cases) {
+        for (int n = 1; n <= kComponentCount; ++n) {
+            components.Config(n).installed = c.installed[n - 1];
+            components.Config(n).latencyFrames = c.latencyFrames[n - 1];
+        }
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+        HNSTIME latency = -1;
+        EXPECT_EQ(S_OK, apo->GetLatency(&latency));
+        EXPECT_EQ(c.expected, latency);
+        for (int line = 0; line < 4; ++line)
+            EXPECT_EQ(c.delayLines[line], Host()->delayLines[line].delayFrames) << "line " << line + 1;
+        ReleaseObject();
+    }
 }
 
 // Checks that failing latency queries leave their component out of the sum, and that a failing
