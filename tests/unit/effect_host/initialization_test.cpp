@@ -119,20 +119,29 @@ TEST_F(InitializationTest, Component2WithFailedInitStillRuns) {
     EXPECT_EQ(1u, log.Matching("2:Process").size());
 }
 
-// Checks that a post-mix effect class id naming the known effect suppresses component 6 entirely,
-// while a string that is not a class id leaves it in use.
-TEST_F(InitializationTest, KnownPostMixEffectSuppressesComponent6) {
-    store->SetString(PKEY_FX_PostMixEffectClsid, u"{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}");
-    CreateAndInitialize();
-    EXPECT_TRUE(Host()->settings.component6Suppressed);
-    EXPECT_TRUE(log.Matching("6:").empty());
-    ReleaseObject();
-    log.Clear();
+struct PostMixCase {
+    const char16_t* value;
+    bool suppressed;
+};
 
-    store->SetString(PKEY_FX_PostMixEffectClsid, u"not a class id");
-    CreateAndInitialize();
-    EXPECT_FALSE(Host()->settings.component6Suppressed);
-    EXPECT_FALSE(log.Matching("6:Create").empty());
+// Checks that only a post-mix effect class id naming the known effect suppresses component 6
+// entirely (in either case of its hex digits), while another class id, or a string that is not a
+// class id, leaves it in use.
+TEST_F(InitializationTest, KnownPostMixEffectSuppressesComponent6) {
+    const PostMixCase cases[] = {
+        {u"{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}", true},
+        {u"{c79ba6d1-f7b8-4b87-a405-ed9de29a8b6d}", true},
+        {u"{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6E}", false},
+        {u"not a class id", false},
+    };
+    for (const PostMixCase& c : cases) {
+        store->SetString(PKEY_FX_PostMixEffectClsid, c.value);
+        CreateAndInitialize();
+        EXPECT_EQ(c.suppressed, Host()->settings.component6Suppressed) << "case " << &c - cases;
+        EXPECT_EQ(c.suppressed, log.Matching("6:").empty()) << "case " << &c - cases;
+        ReleaseObject();
+        log.Clear();
+    }
 }
 
 struct SelectCase {
