@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include <iterator>
+
 namespace {
 
 using SettingsTest = HostFixture;
@@ -49,6 +51,44 @@ TEST_F(SettingsTest, RoutesEachKeyToItsReader) {
         EXPECT_EQ(1u, Host()->fadeRequested.load());
         EXPECT_EQ(c.read ? 42u : 0xDEADu, Target(Host(), *c.key).load()) << "key pid " << c.key->pid
                                                                          << " component " << c.installed;
+        ReleaseObject();
+    }
+}
+
+// The settings a component's readers can read, in the column order of the table below; the store
+// holds 11 + column for each.
+const PROPERTYKEY* const kComponentKeys[] = {
+    &PKEY_Lfx_MultiOutEnable,  &PKEY_Lfx_StereoOutEnable, &PKEY_Lfx_StereoOutSelect,
+    &PKEY_Lfx_StereoOutParam2, &PKEY_Lfx_StereoOutParam3, &PKEY_Lfx_StereoOutParam4,
+    &PKEY_Lfx_StereoOutParam5, &PKEY_Lfx_Component3Enable, &PKEY_Lfx_Component3Param1,
+};
+
+struct ReadersCase {
+    int installed;  // the only component installed (0: none)
+    UINT32 expected[std::size(kComponentKeys)];
+};
+
+// Checks that Initialize runs exactly the readers of each component it creates: read settings
+// hold the stored value (stereoOutSelect after the presence rule), the others their constructed one.
+TEST_F(SettingsTest, InitializeReadsTheSettingsOfCreatedComponents) {
+    const ReadersCase cases[] = {
+        //  multi stereo select p2  p3  p4  p5  c3  c3p1
+        {0, {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {1, {11, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {2, {1, 1, 13, 0, 0, 0, 0, 0, 0}},
+        {3, {1, 1, 0, 0, 0, 0, 0, 18, 19}},
+        {4, {11, 12, 0, 14, 15, 16, 17, 0, 0}},
+        {5, {11, 12, 1, 0, 0, 16, 17, 0, 0}},
+        {6, {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (std::size_t k = 0; k < std::size(kComponentKeys); ++k)
+        store->SetUInt32(*kComponentKeys[k], static_cast<UINT32>(11 + k));
+    for (const ReadersCase& c : cases) {
+        for (int n = 1; n <= kComponentCount; ++n) components.Config(n).installed = n == c.installed;
+        CreateAndInitialize();
+        for (std::size_t k = 0; k < std::size(kComponentKeys); ++k)
+            EXPECT_EQ(c.expected[k], Target(Host(), *kComponentKeys[k]).load())
+                << "component " << c.installed << " column " << k;
         ReleaseObject();
     }
 }
