@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <initializer_list>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "test_block.h"
@@ -29,59 +28,83 @@ void FillBlock(TestBlock& test, std::uint32_t mask, std::uint32_t frames) {
             for (std::uint32_t j = 0; j < frames; ++j) test.Channel(p)[j] = Sample(p, j);
 }
 
-// One output sample as the matrix forms it: out = gain x input + out, over the inputs in row
-// order.
-float Mix(std::initializer_list<std::pair<float, float>> gainAndInput) {
-    float out = 0.0f;
-    for (const auto& [gain, input] : gainAndInput) out = gain * input + out;
-    return out;
-}
-
 // More than two runs of the mixer, the last one partial.
 constexpr std::uint32_t kFrames = 150;
 
-// Checks that 5.1 into stereo scales by 1 / (1 + g + g), about 0.41422, and drops LFE.
-TEST(ChannelRemixerTest, FiveOneIntoStereo) {
-    TestBlock test;
-    FillBlock(test, k51, kFrames);
-    ChannelRemixer remixer;
-    remixer.Remix(&test.block, kStereo);
+struct Term {
+    float tableGain;  // the table's gain, scaled by the normalisation
+    std::uint32_t input;
+};
 
-    const float scale = 1.0f / ((1.0f + g) + g);
-    EXPECT_NEAR(scale, 0.41422f, 1e-5f);
-    EXPECT_NEAR(g * scale, 0.29289f, 1e-5f);
-    EXPECT_EQ(test.block.presentMask, kStereo);
+struct OutputCheck {
+    std::uint32_t position;
+    std::vector<Term> terms;  // in row order
+};
+
+struct FirstRemixCase {
+    const char* name;
+    std::uint32_t inputMask;
+    std::uint32_t targetMask;
+    float largestColumnSum;  // summed in row order, as the load does
+    float approximateScale;
+    std::vector<OutputCheck> outputs;
+    std::vector<std::uint32_t> kept;  // inputs no column keeps: they keep their samples
+};
+
+class ChannelRemixerFirstRemixTest : public ::testing::TestWithParam<FirstRemixCase> {};
+
+// Checks the first remix of a block: the matrix is normalised by the largest column sum of the
+// present inputs, and every output is gain x input + out over its inputs in row order, exactly.
+TEST_P(ChannelRemixerFirstRemixTest, NormalisesAndMixes) {
+    const FirstRemixCase& c = GetParam();
+    TestBlock test;
+    FillBlock(test, c.inputMask, kFrames);
+    ChannelRemixer remixer;
+    remixer.Remix(&test.block, c.targetMask);
+
+    const float scale = 1.0f / c.largestColumnSum;
+    EXPECT_NEAR(scale, c.approximateScale, 1e-5f);
+    EXPECT_EQ(test.block.presentMask, c.targetMask);
     for (std::uint32_t j = 0; j < kFrames; ++j) {
-        EXPECT_EQ(test.Channel(kFrontLeft)[j], Mix({{scale, Sample(kFrontLeft, j)},
-                                                    {g * scale, Sample(kBackLeft, j)},
-                                                    {g * scale, Sample(kFrontCenter, j)}}));
-        EXPECT_EQ(test.Channel(kFrontRight)[j], Mix({{scale, Sample(kFrontRight, j)},
-                                                     {g * scale, Sample(kBackRight, j)},
-                                                     {g * scale, Sample(kFrontCenter, j)}}));
-        // Inputs no column keeps lose their bit but keep their samples.
-        EXPECT_EQ(test.Channel(kLowFrequency)[j], Sample(kLowFrequency, j));
+        for (const OutputCheck& output : c.outputs) {
+            // out = gain x input + out over the inputs in row order, starting from 0.
+            float expected = 0.0f;
+            for (const Term& term : output.terms)
+                expected = (term.tableGain * scale) * Sample(term.input, j) + expected;
+            ASSERT_EQ(test.Channel(output.position)[j], expected) << "position " << output.position << " frame " << j;
+        }
+        for (std::uint32_t p : c.kept) ASSERT_EQ(test.Channel(p)[j], Sample(p, j)) << "position " << p;
     }
 }
 
-// Checks that 7.1 into 5.1 normalises by 1 / (1 + g), about 0.58579, from the back-left column.
-TEST(ChannelRemixerTest, SevenOneIntoFiveOne) {
-    TestBlock test;
-    FillBlock(test, k71, kFrames);
-    ChannelRemixer remixer;
-    remixer.Remix(&test.block, k51);
+constexpr std::uint32_t kNineChannels = k71 | (1u << kBackCenter);
 
-    const float scale = 1.0f / (1.0f + g);
-    EXPECT_NEAR(scale, 0.58579f, 1e-5f);
-    EXPECT_NEAR(g * scale, 0.41421f, 1e-5f);
-    EXPECT_EQ(test.block.presentMask, k51);
-    for (std::uint32_t j = 0; j < kFrames; ++j) {
-        EXPECT_EQ(test.Channel(kBackLeft)[j],
-                  Mix({{scale, Sample(kBackLeft, j)}, {g * scale, Sample(kSideLeft, j)}}));
-        EXPECT_EQ(test.Channel(kFrontLeft)[j],
-                  Mix({{scale, Sample(kFrontLeft, j)}, {0.5f * scale, Sample(kSideLeft, j)}}));
-        EXPECT_EQ(test.Channel(kLowFrequency)[j], Mix({{scale, Sample(kLowFrequency, j)}}));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChannelRemixerFirstRemixTest,
+    ::testing::Values(
+        // 5.1 into stereo: 1 / (1 + g + g), about 0.41422; low frequency dropped.
+        FirstRemixCase{"FiveOneIntoStereo", k51, kStereo, (1.0f + g) + g, 0.41422f,
+                       {{kFrontLeft, {{1.0f, kFrontLeft}, {g, kBackLeft}, {g, kFrontCenter}}},
+                        {kFrontRight, {{1.0f, kFrontRight}, {g, kBackRight}, {g, kFrontCenter}}}},
+                       {kLowFrequency}},
+        // 7.1 into 5.1: 1 / (1 + g), about 0.58579, from the back-left column.
+        FirstRemixCase{"SevenOneIntoFiveOne", k71, k51, 1.0f + g, 0.58579f,
+                       {{kBackLeft, {{1.0f, kBackLeft}, {g, kSideLeft}}},
+                        {kFrontLeft, {{1.0f, kFrontLeft}, {0.5f, kSideLeft}}},
+                        {kLowFrequency, {{1.0f, kLowFrequency}}}},
+                       {}},
+        // Nine channels into quad: the back-left column sums 1 + g + g.
+        FirstRemixCase{"NineChannelsIntoQuad", kNineChannels, 51, (1.0f + g) + g, 0.41422f,
+                       {{kFrontLeft, {{1.0f, kFrontLeft}, {g, kFrontCenter}, {0.5f, kSideLeft}}},
+                        {kBackRight, {{1.0f, kBackRight}, {g, kSideRight}, {g, kBackCenter}}}},
+                       {}},
+        // Nine channels into 7.1: back center split over the back pair, 1 / (1 + g).
+        FirstRemixCase{"NineChannelsIntoSevenOne", kNineChannels, k71, 1.0f + g, 0.58579f,
+                       {{kBackLeft, {{1.0f, kBackLeft}, {g, kBackCenter}}},
+                        {kSideRight, {{1.0f, kSideRight}}},
+                        {kFrontCenter, {{1.0f, kFrontCenter}}}},
+                       {}}),
+    [](const ::testing::TestParamInfo<FirstRemixCase>& info) { return std::string(info.param.name); });
 
 // Checks that stereo into 5.1 keeps unit gains and writes zeros into the unfed columns.
 TEST(ChannelRemixerTest, StereoIntoFiveOneWritesSilentColumns) {
@@ -177,42 +200,6 @@ TEST(ChannelRemixerTest, LoadWithoutGainKeepsTableUnscaled) {
         for (std::uint32_t r = 0; r < kRemixRows; ++r)
             for (std::uint32_t e = 0; e < kRemixRowWidth; ++e)
                 EXPECT_EQ(remixer.matrix[r][e], kRemixToStereo[r][e]) << inputMask;
-    }
-}
-
-// Checks that nine channels into quad scale by the back-left column sum 1 + g + g.
-TEST(ChannelRemixerTest, NineChannelsIntoQuad) {
-    TestBlock test;
-    FillBlock(test, k71 | (1u << kBackCenter), kFrames);
-    ChannelRemixer remixer;
-    remixer.Remix(&test.block, 51);
-
-    const float scale = 1.0f / ((1.0f + g) + g);
-    EXPECT_EQ(test.block.presentMask, 51u);
-    for (std::uint32_t j = 0; j < kFrames; ++j) {
-        EXPECT_EQ(test.Channel(kFrontLeft)[j], Mix({{scale, Sample(kFrontLeft, j)},
-                                                    {g * scale, Sample(kFrontCenter, j)},
-                                                    {0.5f * scale, Sample(kSideLeft, j)}}));
-        EXPECT_EQ(test.Channel(kBackRight)[j], Mix({{scale, Sample(kBackRight, j)},
-                                                    {g * scale, Sample(kSideRight, j)},
-                                                    {g * scale, Sample(kBackCenter, j)}}));
-    }
-}
-
-// Checks that nine channels into 7.1 split back center over the back pair, scaled by 1 / (1 + g).
-TEST(ChannelRemixerTest, NineChannelsIntoSevenOne) {
-    TestBlock test;
-    FillBlock(test, k71 | (1u << kBackCenter), kFrames);
-    ChannelRemixer remixer;
-    remixer.Remix(&test.block, k71);
-
-    const float scale = 1.0f / (1.0f + g);
-    EXPECT_EQ(test.block.presentMask, k71);
-    for (std::uint32_t j = 0; j < kFrames; ++j) {
-        EXPECT_EQ(test.Channel(kBackLeft)[j],
-                  Mix({{scale, Sample(kBackLeft, j)}, {g * scale, Sample(kBackCenter, j)}}));
-        EXPECT_EQ(test.Channel(kSideRight)[j], Mix({{scale, Sample(kSideRight, j)}}));
-        EXPECT_EQ(test.Channel(kFrontCenter)[j], Mix({{scale, Sample(kFrontCenter, j)}}));
     }
 }
 
