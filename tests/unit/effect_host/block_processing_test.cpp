@@ -8,8 +8,9 @@ namespace {
 
 using BlockProcessingTest = HostFixture;
 
-// Checks the buffer flags: silent copies count and flag without running the chain, invalid
-// leaves the output connection alone, and valid with 0 frames runs no piece.
+// Checks the buffer flags: silent copies count and flag without running the chain, invalid and
+// a value the platform does not define leave the output connection alone, and valid with 0
+// frames runs no piece.
 TEST_F(BlockProcessingTest, BufferFlags) {
     CreateAndInitialize();
     ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
@@ -22,10 +23,14 @@ TEST_F(BlockProcessingTest, BufferFlags) {
     EXPECT_EQ(fadeHoldBefore, static_cast<int>(Host()->fade.holdFrames));
     EXPECT_TRUE(log.Matching("1:Process").empty());
 
-    Process(Constant(480, 1.0f), BUFFER_INVALID);
-    EXPECT_EQ(0u, outConnection.u32ValidFrameCount);
-    EXPECT_EQ(BUFFER_INVALID, outConnection.u32BufferFlags);
-    EXPECT_EQ(7.0f, outBuffer[0]);
+    for (const UINT32 flags : {UINT32{BUFFER_INVALID}, UINT32{3}}) {
+        SCOPED_TRACE(flags);
+        Process(Constant(480, 1.0f), flags);
+        EXPECT_EQ(0u, outConnection.u32ValidFrameCount);
+        EXPECT_EQ(BUFFER_INVALID, outConnection.u32BufferFlags);
+        EXPECT_EQ(7.0f, outBuffer[0]);
+        EXPECT_TRUE(log.Matching("1:Process").empty());
+    }
 
     Process({}, BUFFER_VALID);
     EXPECT_EQ(0u, outConnection.u32ValidFrameCount);
