@@ -34,11 +34,6 @@ void FinishInput(PlanarBlock* block, std::uint32_t frameCount, float framesPerSe
     block->frameCount = frameCount;
 }
 
-// The layouts with a vector copy: mono, stereo, 5.1 and 7.1.
-bool HasFastPath(std::uint32_t channelCount) {
-    return channelCount == 1 || channelCount == 2 || channelCount == 6 || channelCount == 8;
-}
-
 // Gathers the slot buffer of every interleaved channel and the bits they make present. False
 // when a channel has no slot: that layout takes the reference loop.
 bool GatherInputs(const PlanarBlock& block, const ChannelMap& map, std::uint32_t channelCount,
@@ -87,6 +82,15 @@ void InterleaveTail(float* destination, const float* const* planar, std::size_t 
 // earlier one, so the slot keeps the later channel as with the reference loop. The steps are
 // spelled out rather than looped over channels so that the compiler keeps every vector and
 // buffer pointer in a register.
+
+// FC (or any single channel) interleaved -> planar: the samples lie one after another already.
+void DeinterleaveMono(float* const* planar, const float* source, std::size_t frames) {
+    std::copy(source, source + frames, planar[0]);
+}
+
+void InterleaveMono(float* destination, const float* const* planar, std::size_t frames) {
+    std::copy(planar[0], planar[0] + frames, destination);
+}
 
 // FL+FR interleaved -> FL, FR planar: two loads and two shuffles per four frames.
 void DeinterleaveStereo(float* const* planar, const float* source, std::size_t frames) {
@@ -196,16 +200,18 @@ void InterleaveSix(float* destination, const float* const* planar, std::size_t f
     InterleaveTail<6>(destination, planar, frames & ~std::size_t{3}, frames);
 }
 
-// Four of eight interleaved channels (7.1) -> four planar buffers: source points at the first of
+// Four of kChannels interleaved channels -> four planar buffers: source points at the first of
 // the four in frame 0. One 4 x 4 transpose per four frames.
-void DeinterleaveFourOfEight(float* const* planar, const float* source, std::size_t frames) {
+template <std::size_t kChannels>
+void DeinterleaveFourOf(float* const* planar, const float* source, std::size_t frames) {
     float* const p0 = planar[0];
     float* const p1 = planar[1];
     float* const p2 = planar[2];
     float* const p3 = planar[3];
     for (std::size_t j = 0; j + 4 <= frames; j += 4) {
-        const float* s = source + 8 * j;
-        Float4 rows[4] = {LoadFloat4(s), LoadFloat4(s + 8), LoadFloat4(s + 16), LoadFloat4(s + 24)};
+        const float* s = source + kChannels * j;
+        Float4 rows[4] = {LoadFloat4(s), LoadFloat4(s + kChannels), LoadFloat4(s + 2 * kChannels),
+                          LoadFloat4(s + 3 * kChannels)};
         Transpose4(rows);
         StoreFloat4(p0 + j, rows[0]);
         StoreFloat4(p1 + j, rows[1]);
@@ -219,14 +225,22 @@ void DeinterleaveFourOfEight(float* const* planar, const float* source, std::siz
 // into one cache set; eight streams into one set evict each other, four do not, and the passes
 // measured faster than one step over all eight channels.
 void DeinterleaveEight(float* const* planar, const float* source, std::size_t frames) {
-    DeinterleaveFourOfEight(planar, source, frames);
-    DeinterleaveFourOfEight(planar + 4, source + 4, frames);
+    DeinterleaveFourOf<8>(planar, source, frames);
+    DeinterleaveFourOf<8>(planar + 4, source + 4, frames);
     DeinterleaveTail<8>(planar, source, frames & ~std::size_t{3}, frames);
 }
 
-// Four planar buffers -> four of eight interleaved channels (7.1): destination points at the
-// first of the four in frame 0. One 4 x 4 transpose per four frames.
-void InterleaveFourOfEight(float* destination, const float* const* planar, std::size_t frames) {
+// Four interleaved channels (quad, or the front three and back center) -> four planar buffers:
+// one 4 x 4 transpose per four frames.
+void DeinterleaveFour(float* const* planar, const float* source, std::size_t frames) {
+    DeinterleaveFourOf<4>(planar, source, frames);
+    DeinterleaveTail<4>(planar, source, frames & ~std::size_t{3}, frames);
+}
+
+// Four planar buffers -> four of kChannels interleaved channels: destination points at the first
+// of the four in frame 0. One 4 x 4 transpose per four frames.
+template <std::size_t kChannels>
+void InterleaveFourOf(float* destination, const float* const* planar, std::size_t frames) {
     const float* const p0 = planar[0];
     const float* const p1 = planar[1];
     const float* const p2 = planar[2];
@@ -235,56 +249,53 @@ void InterleaveFourOfEight(float* destination, const float* const* planar, std::
         Float4 rows[4] = {LoadFloat4(p0 + j), LoadFloat4(p1 + j), LoadFloat4(p2 + j),
                           LoadFloat4(p3 + j)};
         Transpose4(rows);
-        float* d = destination + 8 * j;
+        float* d = destination + kChannels * j;
         StoreFloat4(d, rows[0]);
-        StoreFloat4(d + 8, rows[1]);
-        StoreFloat4(d + 16, rows[2]);
-        StoreFloat4(d + 24, rows[3]);
+        StoreFloat4(d + kChannels, rows[1]);
+        StoreFloat4(d + 2 * kChannels, rows[2]);
+        StoreFloat4(d + 3 * kChannels, rows[3]);
     }
 }
 
 // Eight planar buffers -> eight interleaved channels (7.1), in two passes of four channels for
 // the reason given at DeinterleaveEight.
 void InterleaveEight(float* destination, const float* const* planar, std::size_t frames) {
-    InterleaveFourOfEight(destination, planar, frames);
-    InterleaveFourOfEight(destination + 4, planar + 4, frames);
+    InterleaveFourOf<8>(destination, planar, frames);
+    InterleaveFourOf<8>(destination + 4, planar + 4, frames);
     InterleaveTail<8>(destination, planar, frames & ~std::size_t{3}, frames);
 }
 
-void DeinterleaveFast(float* const* planar, const float* source, std::uint32_t channelCount,
-                      std::uint32_t frames) {
-    switch (channelCount) {
-        case 1:
-            std::copy(source, source + frames, planar[0]);
-            break;
-        case 2:
-            DeinterleaveStereo(planar, source, frames);
-            break;
-        case 6:
-            DeinterleaveSix(planar, source, frames);
-            break;
-        default:
-            DeinterleaveEight(planar, source, frames);
-            break;
-    }
+// Four planar buffers -> four interleaved channels.
+void InterleaveFour(float* destination, const float* const* planar, std::size_t frames) {
+    InterleaveFourOf<4>(destination, planar, frames);
+    InterleaveTail<4>(destination, planar, frames & ~std::size_t{3}, frames);
 }
 
-void InterleaveFast(float* destination, const float* const* planar, std::uint32_t channelCount,
-                    std::uint32_t frames) {
-    switch (channelCount) {
-        case 1:
-            std::copy(planar[0], planar[0] + frames, destination);
-            break;
-        case 2:
-            InterleaveStereo(destination, planar, frames);
-            break;
-        case 6:
-            InterleaveSix(destination, planar, frames);
-            break;
-        default:
-            InterleaveEight(destination, planar, frames);
-            break;
-    }
+using DeinterleaveKernel = void (*)(float* const* planar, const float* source, std::size_t frames);
+using InterleaveKernel = void (*)(float* destination, const float* const* planar, std::size_t frames);
+
+// One vector copy per direction for each channel count that has one. Each kernel is written for
+// exactly its count and reads or writes that many planar buffers, so a count without a row here
+// takes the reference loop rather than a kernel made for another count.
+struct FastPath {
+    std::uint32_t channelCount;
+    DeinterleaveKernel deinterleave;
+    InterleaveKernel interleave;
+};
+
+constexpr FastPath kFastPaths[] = {
+    {1, DeinterleaveMono, InterleaveMono},
+    {2, DeinterleaveStereo, InterleaveStereo},
+    {4, DeinterleaveFour, InterleaveFour},
+    {6, DeinterleaveSix, InterleaveSix},
+    {8, DeinterleaveEight, InterleaveEight},
+};
+
+// The row for channelCount, or null when that count has no vector copy.
+const FastPath* FindFastPath(std::uint32_t channelCount) {
+    for (const FastPath& path : kFastPaths)
+        if (path.channelCount == channelCount) return &path;
+    return nullptr;
 }
 
 }  // namespace
@@ -312,20 +323,20 @@ void DeinterleaveInputReference(PlanarBlock* block, const ChannelMap& inputMap, 
     FinishInput(block, frameCount, framesPerSecond);
 }
 
-// Mono, stereo, 5.1 and 7.1 streams with every channel mapped take a vector copy; every other
-// layout takes the reference loop.
+// Mono, stereo, quad, 5.1 and 7.1 streams with every channel mapped take a vector copy; every
+// other layout takes the reference loop.
 void DeinterleaveInput(PlanarBlock* block, const ChannelMap& inputMap, const float* source,
                        std::uint32_t channelCount, std::uint32_t frameCount,
                        float framesPerSecond) {
     float* planar[kSlotCount];
     std::uint32_t presentMask = 0;
-    if (!HasFastPath(channelCount) ||
-        !GatherInputs(*block, inputMap, channelCount, planar, &presentMask)) {
+    const FastPath* path = FindFastPath(channelCount);
+    if (path == nullptr || !GatherInputs(*block, inputMap, channelCount, planar, &presentMask)) {
         DeinterleaveInputReference(block, inputMap, source, channelCount, frameCount,
                                    framesPerSecond);
         return;
     }
-    DeinterleaveFast(planar, source, channelCount, frameCount);
+    path->deinterleave(planar, source, frameCount);
     block->presentMask = presentMask;
     FinishInput(block, frameCount, framesPerSecond);
 }
@@ -347,16 +358,17 @@ void InterleaveOutputReference(const PlanarBlock& block, const ChannelMap& outpu
     }
 }
 
-// Mono, stereo, 5.1 and 7.1 outputs with every channel mapped take a vector copy, silent slots
-// copied from zeros; layouts with a channel that must stay untouched take the reference loop, and
-// so does a block whose frame count is beyond the zeros (the chain never leaves one).
+// Mono, stereo, quad, 5.1 and 7.1 outputs with every channel mapped take a vector copy, silent
+// slots copied from zeros; layouts with a channel that must stay untouched take the reference
+// loop, and so does a block whose frame count is beyond the zeros (the chain never leaves one).
 void InterleaveOutput(const PlanarBlock& block, const ChannelMap& outputMap, float* destination,
                       std::uint32_t channelCount) {
     const float* planar[kSlotCount];
-    if (!HasFastPath(channelCount) || block.frameCount > kMaxBlockFrames ||
+    const FastPath* path = FindFastPath(channelCount);
+    if (path == nullptr || block.frameCount > kMaxBlockFrames ||
         !GatherOutputs(block, outputMap, channelCount, planar)) {
         InterleaveOutputReference(block, outputMap, destination, channelCount);
         return;
     }
-    InterleaveFast(destination, planar, channelCount, block.frameCount);
+    path->interleave(destination, planar, block.frameCount);
 }
