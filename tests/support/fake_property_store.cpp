@@ -58,6 +58,7 @@ HRESULT FakePropertyStore::QueryInterface(REFIID riid, void** ppv) {
 ULONG FakePropertyStore::AddRef() { return static_cast<ULONG>(++count_); }
 
 ULONG FakePropertyStore::Release() {
+    if (releaseLog_ != nullptr && !releaseLog_->Muted()) releaseLog_->Add(name_ + " released");
     const LONG left = --count_;
     if (left == 0) delete this;
     return static_cast<ULONG>(left);

@@ -1,5 +1,6 @@
-// An in-memory property store for tests: VT_UI4 and VT_LPWSTR values, per-key failures, and a
-// log of GetValue calls. Thread-safe, since notifications read it from another thread.
+// An in-memory property store for tests: VT_UI4 and VT_LPWSTR values, per-key failures, a count
+// of GetValue calls and, when asked, an entry in a call log for every Release. Thread-safe, since
+// notifications read it from another thread.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/call_log.h"
 
 class FakePropertyStore final : public IPropertyStore {
 public:
@@ -19,6 +21,12 @@ public:
     void FailKey(const PROPERTYKEY& key, HRESULT error);
     int GetValueCount() const { return getValueCount_.load(); }
     LONG RefCount() const { return count_.load(); }
+    // From now on every Release adds "<name> released" to `log`, so tests can place the store's
+    // releases among the calls into the other fakes. Set before the store is shared.
+    void LogReleases(CallLog* log, std::string name) {
+        releaseLog_ = log;
+        name_ = std::move(name);
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -45,4 +53,6 @@ private:
     std::vector<Entry> entries_;
     std::atomic<LONG> count_{1};
     std::atomic<int> getValueCount_{0};
+    CallLog* releaseLog_ = nullptr;
+    std::string name_;
 };

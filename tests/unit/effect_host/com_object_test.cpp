@@ -116,19 +116,25 @@ TEST_F(ComObjectTest, UninitializedObjectCallsNothingWhenReleased) {
 }
 
 // Checks the teardown order: unregister the registered client first, then components 6 to 1
-// with control before processor, then the enumerator; the stores get their references back.
+// with control before processor, then the enumerator, the endpoint store and the system-effects
+// store, each of which gets its reference back.
 TEST_F(ComObjectTest, DestructionOrder) {
     CreateAndInitialize();
     const LONG storeReferences = store->RefCount();
     EXPECT_EQ(2, storeReferences);
-    const std::string registered = log.Matching("Register(").front().substr(8);
+    const std::vector<std::string> registrations = log.Matching("Register(");
+    ASSERT_EQ(1u, registrations.size());
+    const std::string registered = registrations.front().substr(8);
+    store->LogReleases(&log, "system-effects store");
+    endpointStore->LogReleases(&log, "endpoint store");
     log.Clear();
     ReleaseObject();
     const std::vector<std::string> expected = {
         "Unregister" + registered, "6:control destroyed", "6:processor destroyed", "5:control destroyed",
         "5:processor destroyed",   "4:control destroyed", "4:processor destroyed", "3:control destroyed",
         "3:processor destroyed",   "2:control destroyed", "2:processor destroyed", "1:control destroyed",
-        "1:processor destroyed",   "enumerator destroyed"};
+        "1:processor destroyed",   "enumerator destroyed",   "endpoint store released",
+        "system-effects store released"};
     EXPECT_EQ(expected, log.Entries());
     EXPECT_EQ(1, store->RefCount());
     EXPECT_EQ(1, endpointStore->RefCount());
