@@ -79,6 +79,8 @@ TEST(MediaTypeFactory, BuildsPlainOrExtensibleFormats) {
         WORD tag;
     } const cases[] = {
         {"16-bit PCM mono", Pcm16Format(1, 44100.0f, 0x4), Pcm16Format(1, 44100.0f, 0), WAVE_FORMAT_PCM},
+        {"three float channels", FloatFormat(3, 48000.0f, 0x7), FloatFormat(3, 48000.0f, 0x7),
+         WAVE_FORMAT_EXTENSIBLE},
         {"24 valid bits in 4 bytes", Format(KSDATAFORMAT_SUBTYPE_PCM, 2, 4, 24, 48000.0f, 0x3),
          Format(KSDATAFORMAT_SUBTYPE_PCM, 2, 4, 24, 48000.0f, 0x3), WAVE_FORMAT_EXTENSIBLE},
         {"another subtype", Format(kOtherSubtype, 2, 2, 16, 48000.0f, 0x3),
@@ -177,6 +179,28 @@ TEST(MediaTypeFactory, RefusesMalformedWaveFormats) {
         EXPECT_EQ(nullptr, out);
     }
     EXPECT_EQ(E_INVALIDARG, CreateMediaTypeFromWaveFormat(&pcm, 18, 0.0f, nullptr));
+}
+
+// Checks that every sample width the rules name is accepted, plain and extensible: PCM in 8, 16,
+// 24 and 32 bits, float in 32 and 64 bits.
+TEST(MediaTypeFormatRules, AcceptsEveryPcmAndFloatWidth) {
+    struct Case {
+        WORD tag;
+        WORD bits;
+        GUID subFormat;
+    } const cases[] = {{WAVE_FORMAT_PCM, 8, KSDATAFORMAT_SUBTYPE_PCM},
+                       {WAVE_FORMAT_PCM, 16, KSDATAFORMAT_SUBTYPE_PCM},
+                       {WAVE_FORMAT_PCM, 24, KSDATAFORMAT_SUBTYPE_PCM},
+                       {WAVE_FORMAT_PCM, 32, KSDATAFORMAT_SUBTYPE_PCM},
+                       {WAVE_FORMAT_IEEE_FLOAT, 32, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT},
+                       {WAVE_FORMAT_IEEE_FLOAT, 64, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << ", " << c.bits << " bits");
+        const WAVEFORMATEX plain = Header(c.tag, 2, 48000, c.bits);
+        EXPECT_TRUE(IsValidWaveFormat(&plain));
+        const WAVEFORMATEXTENSIBLE extensible = Extensible(6, 48000, c.bits, c.bits, 0x3F, c.subFormat);
+        EXPECT_TRUE(IsValidWaveFormat(&extensible.Format));
+    }
 }
 
 // Checks the 5 percent tolerance of the average byte rate in both directions.
@@ -373,6 +397,10 @@ TEST(MediaTypeObject, ComparesWithWildcards) {
         {"their tag is a wildcard", Bytes(floatStereo, 18), Bytes(anyTag, 18), S_OK, 0xE},
         {"PCM cbSize is ignored", Bytes(pcm, 18), Bytes(pcmWithCb, 18), S_OK, 0xE},
         {"sizes from the real formats", Bytes(anyTagWithExtra, 40), Bytes(pcmWithCb, 18), S_FALSE, 0x6},
+        // The same pair with bytes behind their PCM header that equal mine: the wildcard copies
+        // would make both sizes 40 and the formats equal.
+        {"sizes from the real formats, equal bytes behind", Bytes(anyTagWithExtra, 40), Bytes(pcmWithCb, 40),
+         S_FALSE, 0x6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
