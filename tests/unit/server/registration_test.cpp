@@ -178,6 +178,10 @@ TEST_F(RegistrationTest, RegistrationFailures) {
     } cases[] = {
         {"no write access for the APO record",
          [] { portable::registry::DenyWriteAccess(u"AudioEngine"); }, E_ACCESSDENIED, false},
+        // The fifth value of the APO record fails: the four before it are written and must go.
+        {"APO record refused midway",
+         [] { portable::registry::FailCall(portable::registry::Call::SetValue, 5, ERROR_CANTWRITE); },
+         HRESULT_FROM_WIN32(ERROR_CANTWRITE), false},
         {"module path unreadable", [] { portable::SetModuleFileName(u""); },
          HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), false},
         {"module path too long",
