@@ -44,12 +44,19 @@ bool IsPlainSubtype(REFGUID subFormat) {
            IsEqualGUID(subFormat, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT);
 }
 
-// The average byte rate may differ from the exact one by up to 5 percent. The bounds are taken in
-// 64-bit arithmetic: in 32 bits the upper bound wraps for large formats (thousands of channels at
-// high rates), and a format with exactly the right byte rate, such as one of our own suggestions,
-// would be refused.
+// The exact byte rate as a 32-bit count, the way nAvgBytesPerSec holds it: the product wraps for
+// the largest formats (from 2797 float channels at 384000 frames per second), and the media type
+// factory writes exactly this value.
+std::uint32_t ExactByteRate(const WAVEFORMATEX& header) {
+    return static_cast<std::uint32_t>(std::uint64_t{header.nBlockAlign} * header.nSamplesPerSec);
+}
+
+// The average byte rate may differ from the exact one by up to 5 percent. The exact rate is the
+// 32-bit one, so that every format the factory makes passes, whatever its size. The bounds around
+// it are taken in 64 bits: in 32 bits the upper bound itself wraps for exact rates near the 32-bit
+// limit, and such a format would be refused even with exactly the right byte rate.
 bool HasPlausibleByteRate(const WAVEFORMATEX& header) {
-    const std::uint64_t exact = std::uint64_t{header.nBlockAlign} * header.nSamplesPerSec;
+    const std::uint64_t exact = ExactByteRate(header);
     const std::uint64_t tolerance = exact / 20;
     return header.nAvgBytesPerSec >= exact - tolerance && header.nAvgBytesPerSec <= exact + tolerance;
 }
@@ -111,7 +118,7 @@ HRESULT CreateMediaTypeFromUncompressedFormat(const UNCOMPRESSEDAUDIOFORMAT* for
     wave.Format.nSamplesPerSec = TruncatedRate(format->fFramesPerSecond);
     wave.Format.wBitsPerSample = static_cast<WORD>(8u * format->dwBytesPerSampleContainer);
     wave.Format.nBlockAlign = static_cast<WORD>(format->dwBytesPerSampleContainer * format->dwSamplesPerFrame);
-    wave.Format.nAvgBytesPerSec = static_cast<DWORD>(wave.Format.nBlockAlign) * wave.Format.nSamplesPerSec;
+    wave.Format.nAvgBytesPerSec = ExactByteRate(wave.Format);
 
     const bool plain = format->dwSamplesPerFrame <= 2 &&
                        format->dwValidBitsPerSample == 8u * format->dwBytesPerSampleContainer &&

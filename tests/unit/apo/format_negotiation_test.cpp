@@ -120,6 +120,8 @@ TEST(CheckFormatSupport, SuggestsTheAdjustedRequest) {
          FloatFormat(2, 48000.0f, 0x3), FloatFormat(6, 48000.0f, 0x3F), WAVE_FORMAT_EXTENSIBLE},
         {"channels clamped, mask kept", 0, false, none, FloatFormat(70000, 48000.0f, 0x3F),
          FloatFormat(4096, 48000.0f, 0x3F), WAVE_FORMAT_EXTENSIBLE},
+        {"the largest format", 0, false, none, Pcm16Format(4096, 384000.0f, 0x3F), FloatFormat(4096, 384000.0f, 0x3F),
+         WAVE_FORMAT_EXTENSIBLE},
         {"no channels", 0, false, none, FloatFormat(0, 48000.0f), FloatFormat(1, 48000.0f),
          WAVE_FORMAT_IEEE_FLOAT},
         {"rate clamped", 0, false, none, FloatFormat(2, 5.0f), FloatFormat(2, 10.0f), WAVE_FORMAT_IEEE_FLOAT},

@@ -117,20 +117,20 @@ TEST(MediaTypeFactory, RefusesOrPinsUnrepresentableDescriptions) {
         EXPECT_EQ(nullptr, out);
     }
 
+    // A rate beyond any 32-bit count is pinned to the largest one; the exact rate still travels
+    // as the override.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float rate;
         DWORD samplesPerSec;
-    } const cases[] = {{nan, 0}, {-48000.0f, 0}, {0.0f, 0}, {1e9f, 1000000000u}};
+    } const cases[] = {{nan, 0}, {-48000.0f, 0}, {0.0f, 0}, {1e9f, 1000000000u}, {1e12f, 0xFFFFFFFFu}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         TypeRef type(FloatFormat(1, c.rate));
         ASSERT_NE(nullptr, type.get());
         EXPECT_EQ(c.samplesPerSec, type.get()->GetAudioFormat()->nSamplesPerSec);
+        EXPECT_TRUE(SameBits(FloatFormat(1, c.rate), type.Description()));
     }
-    // A rate beyond any 32-bit count fails the byte-rate rule instead of converting wrongly.
-    const UNCOMPRESSEDAUDIOFORMAT huge = FloatFormat(2, 1e12f);
-    EXPECT_EQ(E_INVALIDARG, CreateMediaTypeFromUncompressedFormat(&huge, &out));
 }
 
 // Checks that wave formats are refused with E_INVALIDARG, before any byte beyond the given size is
@@ -220,13 +220,27 @@ TEST(MediaTypeFactory, ToleratesFivePercentOnTheByteRate) {
     }
 }
 
-// Checks that the byte-rate bounds do not wrap for large formats: a 4096-channel float format at
-// 256347 frames per second (about 4.2e9 bytes per second, above what 32 bits hold) is accepted when
-// its byte rate is exact.
-TEST(MediaTypeFactory, ByteRateBoundsDoNotWrapForLargeFormats) {
-    const UNCOMPRESSEDAUDIOFORMAT large = FloatFormat(4096, 256347.0f);
-    TypeRef type;
-    EXPECT_EQ(S_OK, CreateMediaTypeFromUncompressedFormat(&large, type.out()));
+// Checks that the factory's own formats pass the byte-rate rule however large they are. At 4096
+// channels and 256347 frames per second the exact rate (about 4.2e9) fits 32 bits but its
+// upper bound does not; from 2797 channels at 384000 the rate itself wraps, and the factory writes
+// the wrapped value, up to 4096 channels at 384000, the largest format the base accepts.
+TEST(MediaTypeFactory, ByteRateRuleAcceptsLargeFormats) {
+    struct Case {
+        DWORD channels;
+        float rate;
+        DWORD avgBytes;
+    } const cases[] = {{4096, 256347.0f, 4199989248u},
+                       {2796, 384000.0f, 4294656000u},
+                       {2797, 384000.0f, 1224704u},
+                       {4096, 384000.0f, 1996488704u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+        const UNCOMPRESSEDAUDIOFORMAT large = FloatFormat(c.channels, c.rate, 0x3F);
+        TypeRef type;
+        ASSERT_EQ(S_OK, CreateMediaTypeFromUncompressedFormat(&large, type.out()));
+        EXPECT_EQ(c.avgBytes, type.get()->GetAudioFormat()->nAvgBytesPerSec);
+        EXPECT_TRUE(SameBits(large, type.Description()));
+    }
 }
 
 // Checks what is copied: PCM takes only its header with cbSize forced to 0, other formats their
