@@ -4,7 +4,7 @@
 #include "apo/registration.h"
 #include "lfx/block_io.h"
 
-CLfxApo::CLfxApo() : CBaseApo(&LfxApoRegistration), refCount(0) {
+CLfxApo::CLfxApo() : CBaseApo(&LfxApoRegistration) {
     InitializePlanarBlock(&block, slotBuffers);
     for (auto& entry : inputMap.slot) entry = -1;
     for (auto& entry : outputMap.slot) entry = -1;
@@ -37,7 +37,5 @@ void CLfxApo::Teardown() {
     ReleaseHeld(systemEffectsProperties);
 }
 
-CLfxApo::~CLfxApo() {
-    Teardown();
-    objectLock.Delete();
-}
+// objectLock goes with the COM root, after the CBaseApo destructor has deleted stateLock.
+CLfxApo::~CLfxApo() { Teardown(); }

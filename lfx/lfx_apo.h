@@ -28,7 +28,21 @@
 struct IZAVOLFX : IUnknown {};
 extern "C" const IID IID_IZAVOLFX;
 
-class CLfxApo : public CBaseApo,
+// The COM root of CLfxApo: the reference count, or in a contained object the outer unknown, and
+// objectLock. CLfxApo names it as its first base so that it is destroyed after every other part:
+// the CBaseApo destructor deletes stateLock first, then this one deletes objectLock.
+struct CLfxApoComRoot {
+    ~CLfxApoComRoot() { objectLock.Delete(); }
+
+    union {
+        LONG refCount = 0;
+        IUnknown* outerUnknown;
+    };
+    ObjectLock objectLock;  // never entered
+};
+
+class CLfxApo : public CLfxApoComRoot,
+                public CBaseApo,
                 public IMMNotificationClient,
                 public IAudioSystemEffects,
                 public IZAVOLFX {
@@ -73,13 +87,6 @@ public:
                                                      LPCWSTR defaultDeviceId) override;
     HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR deviceId,
                                                      const PROPERTYKEY key) override;
-
-    // The COM root: the reference count, or in a contained object the outer unknown.
-    union {
-        LONG refCount;
-        IUnknown* outerUnknown;
-    };
-    ObjectLock objectLock;  // never entered
 
 protected:
     // Settings readers; each stores into its setting with an atomic exchange.

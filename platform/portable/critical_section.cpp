@@ -4,10 +4,12 @@
 
 namespace {
 std::atomic<int> failingInits{0};
-}
+std::atomic<std::vector<const CRITICAL_SECTION*>*> deleteRecord{nullptr};
+}  // namespace
 
 namespace portable {
 void FailNextCriticalSectionInits(int count) { failingInits.store(count); }
+void RecordCriticalSectionDeletes(std::vector<const CRITICAL_SECTION*>* deleted) { deleteRecord.store(deleted); }
 }  // namespace portable
 
 BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION cs, DWORD, DWORD) {
@@ -20,6 +22,7 @@ BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION cs, DWORD, DWORD) {
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    if (auto* record = deleteRecord.load()) record->push_back(cs);
     delete cs->mutex;
     cs->mutex = nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "win_types.h"
 
@@ -21,4 +22,7 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 namespace portable {
 // The next `count` calls of InitializeCriticalSectionEx fail.
 void FailNextCriticalSectionInits(int count);
+// While `deleted` is not null, DeleteCriticalSection appends each section it deletes to it, so
+// tests can see the order in which an object lets go of its locks. Set it from one thread only.
+void RecordCriticalSectionDeletes(std::vector<const CRITICAL_SECTION*>* deleted);
 }  // namespace portable

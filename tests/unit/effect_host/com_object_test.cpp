@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "server/module_lock.h"
+#include "tests/support/skipped_in_this_build.h"
 
 namespace {
 
@@ -140,6 +141,23 @@ TEST_F(ComObjectTest, DestructionOrder) {
     EXPECT_EQ(1, endpointStore->RefCount());
     EXPECT_EQ(0, components.LiveObjects());
 }
+
+#ifndef _WIN32
+// Checks that the object's two locks go in order: the base's stateLock, then objectLock.
+TEST_F(ComObjectTest, DeletesObjectLockAfterStateLock) {
+    CreateObject();
+    const CRITICAL_SECTION* objectLock = &Host()->objectLock.section;
+    std::vector<const CRITICAL_SECTION*> deleted;
+    portable::RecordCriticalSectionDeletes(&deleted);
+    ReleaseObject();
+    portable::RecordCriticalSectionDeletes(nullptr);
+    ASSERT_EQ(2u, deleted.size());
+    EXPECT_EQ(objectLock, deleted.back());
+}
+#else
+SKIPPED_IN_THIS_BUILD(TEST_F, ComObjectTest, DeletesObjectLockAfterStateLock,
+                      "watches the Linux stand-in critical sections")
+#endif
 
 // Checks that IUnknown calls the enumerator makes on the client during the teardown are harmless,
 // for a standalone object and for an aggregate.
