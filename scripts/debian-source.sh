@@ -31,6 +31,7 @@ fi
 command -v dpkg-source >/dev/null ||
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev </dev/null >&2
 
+mkdir -p "$root/build"
 work=$(mktemp -d "$root/build/.debian-source.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && apt-get source -qq "$package" >&2)
