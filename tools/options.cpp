@@ -43,7 +43,8 @@ int HexDigit(char c) {
     return -1;
 }
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", either case.
+}  // namespace
+
 bool ParseClsid(std::string_view text, CLSID* clsid) {
     static constexpr std::string_view kShape = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
     if (text.size() != kShape.size()) return false;
@@ -66,6 +67,8 @@ bool ParseClsid(std::string_view text, CLSID* clsid) {
     for (int i = 0; i < 8; ++i) clsid->Data4[i] = bytes[8 + i];
     return true;
 }
+
+namespace {
 
 // Walks the arguments of a processing run; each Take* method consumes one option.
 class Parser {
@@ -261,6 +264,7 @@ std::string UsageText() {
     std::string text =
         "usage: lfxhost [options] INPUT.wav OUTPUT.wav\n"
         "       lfxhost --generate LAYOUT SECONDS PATH\n"
+        "       lfxhost measure [options]     (latency and response; see lfxhost measure --help)\n"
         "       lfxhost --help\n"
         "\n"
         "Runs an LFX APO over a wave file the way the audio engine does: creates it, initializes it\n"

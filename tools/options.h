@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,6 +48,9 @@ struct Options {
 // Parses argv[1] to argv[argc - 1]. On failure returns false with the reason in `error`, in
 // one line without the program's name.
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// Parses a class id "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", in either case, as --clsid takes it.
+bool ParseClsid(std::string_view text, CLSID* clsid);
 
 // The text --help prints.
 std::string UsageText();
