@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libswresample-dev
   python3
+  libkissfft-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -21,3 +22,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
+# The Windows build cross-compiles KissFFT (for lfxhost measure) from its Debian source package.
+"$(dirname "$0")/debian-source.sh" kissfft >/dev/null

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "tools/apo_module.h"
 #include "tools/engine.h"
+#include "tools/measure/measure_command.h"
 #include "tools/options.h"
 #include "tools/settings_file.h"
 #include "tools/summary.h"
@@ -106,6 +107,7 @@ int Process(const lfxhost::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "measure") return lfxhost::measure::RunMeasureCommand(argc - 1, argv + 1);
     lfxhost::Options options;
     std::string error;
     if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return Report(error, kUsageError);

@@ -1,0 +1,98 @@
+#include "tools/measure/measure_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "components/reference_components.h"
+#include "platform/platform.h"
+#include "tools/apo_module.h"
+#include "tools/measure/measure_options.h"
+#include "tools/measure/measurement.h"
+#include "tools/measure/plot_file.h"
+#include "tools/measure/report.h"
+#include "tools/measure/svg_plot.h"
+#include "tools/settings_file.h"
+
+namespace lfxhost::measure {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kRunFailed = 1;
+constexpr int kUsageError = 2;
+
+int Report(const std::string& error, int status) {
+    std::fprintf(stderr, "lfxhost measure: %s\n", error.c_str());
+    return status;
+}
+
+// The multithreaded apartment for the whole measurement, as the audio engine's threads have it,
+// and the reference components in the class table while the APO may create them.
+class Environment {
+public:
+    bool Start(bool registerComponents, std::string* error) {
+        joined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        if (!joined_) return Fail("CoInitializeEx failed", error);
+        registered_ = registerComponents && SUCCEEDED(RegisterReferenceComponents(cookies_));
+        if (registerComponents && !registered_) return Fail("registering the reference components failed", error);
+        return true;
+    }
+    ~Environment() {
+        if (registered_) RevokeReferenceComponents(cookies_);
+        if (joined_) CoUninitialize();
+    }
+
+private:
+    static bool Fail(const char* text, std::string* error) {
+        *error = text;
+        return false;
+    }
+    DWORD cookies_[6] = {};
+    bool joined_ = false;
+    bool registered_ = false;
+};
+
+bool Prepare(const MeasureOptions& options, MeasureRequest* request, std::string* error) {
+    for (const std::string& file : options.settingsFiles) {
+        if (!ReadSettingsFile(file, &request->setup.settings, error)) return false;
+    }
+    request->setup.settings.insert(request->setup.settings.end(), options.settings.begin(), options.settings.end());
+    request->setup.clsid = options.clsid;
+    request->setup.inputMask = options.inputLayout->mask;
+    request->setup.outputMask = options.outputLayout->mask;
+    request->setup.sampleRate = options.sampleRate;
+    request->setup.periodMs = options.periodMs;
+    request->changes = options.changes;
+    request->levelDbfs = options.levelDbfs;
+    request->sweepSeconds = options.sweepSeconds;
+    request->settleSeconds = options.settleSeconds;
+    return true;
+}
+
+}  // namespace
+
+int RunMeasureCommand(int argc, const char* const* argv) {
+    MeasureOptions options;
+    std::string error;
+    if (!ParseMeasureOptions(argc, argv, &options, &error)) return Report(error, kUsageError);
+    if (options.help) {
+        std::fputs(MeasureUsageText().c_str(), stdout);
+        return kSuccess;
+    }
+    MeasureRequest request;
+    if (!Prepare(options, &request, &error)) return Report(error, kUsageError);
+    Environment environment;
+    if (!environment.Start(options.registerComponents, &error)) return Report(error, kRunFailed);
+    ApoModule module;
+    if (!module.Load(options.apoPath, &error)) return Report(error, kRunFailed);
+    request.setup.getClassObject = module.getClassObject();
+    Measurement measurement;
+    if (!Measure(request, &measurement, &error)) return Report(error, kRunFailed);
+    if (!options.plotPath.empty() && !WritePlotFile(options.plotPath, RenderPlotSvg(measurement), &error)) {
+        return Report(error, kRunFailed);
+    }
+    const std::string text = options.json ? FormatMeasurementJson(measurement) : FormatMeasurementText(measurement);
+    std::fputs(text.c_str(), stdout);
+    return kSuccess;
+}
+
+}  // namespace lfxhost::measure

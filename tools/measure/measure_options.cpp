@@ -1,0 +1,262 @@
+#include "tools/measure/measure_options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <string_view>
+
+namespace lfxhost::measure {
+namespace {
+
+constexpr std::uint32_t kMinRate = 8000;
+constexpr std::uint32_t kMaxRate = 384000;
+constexpr std::uint32_t kMaxPeriodMs = 1000;
+constexpr double kMaxSweepSeconds = 60.0;
+constexpr double kMaxSettleSeconds = 10.0;
+constexpr double kMaxChangeSeconds = 60.0;
+
+bool ParseNumber(std::string_view text, double* number) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return false;
+    *number = value;
+    return true;
+}
+
+bool ParseWhole(std::string_view text, std::uint32_t* number) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end) return false;
+    *number = value;
+    return true;
+}
+
+// The input layouts: every common layout by name, mono to 7.1.
+const SpeakerLayout* FindInputLayout(std::string_view name) {
+    for (int i = 0; i < CommonLayoutCount(); ++i) {
+        if (name == CommonLayouts()[i].name) return &CommonLayouts()[i];
+    }
+    return nullptr;
+}
+
+std::string InputLayoutNames() {
+    std::string names;
+    for (int i = 0; i < CommonLayoutCount(); ++i) {
+        names += (i == 0 ? "" : i + 1 == CommonLayoutCount() ? " or " : ", ") + std::string("'") +
+                 CommonLayouts()[i].name + "'";
+    }
+    return names;
+}
+
+class Parser {
+public:
+    Parser(int argc, const char* const* argv, MeasureOptions* options, std::string* error)
+        : argc_(argc), argv_(argv), options_(options), error_(error) {}
+
+    bool Run() {
+        for (index_ = 1; index_ < argc_; ++index_) {
+            const std::string_view arg = argv_[index_];
+            if (arg == "--help" || arg == "-h") {
+                options_->help = true;
+                return true;
+            }
+            if (!TakeOption(arg)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool Fail(std::string text) {
+        *error_ = std::move(text);
+        return false;
+    }
+    bool Value(std::string_view option, std::string_view* value) {
+        if (index_ + 1 >= argc_) return Fail("option '" + std::string(option) + "' needs a value");
+        *value = argv_[++index_];
+        return true;
+    }
+    // A time in seconds from `low` (included or not) to `high`, the value of `option`.
+    bool Seconds(std::string_view option, double low, double high, bool lowIncluded, double* seconds) {
+        std::string_view text;
+        if (!Value(option, &text)) return false;
+        double value = 0;
+        if (!ParseNumber(text, &value) || value > high || value < low || (!lowIncluded && value == low)) {
+            char range[96];
+            std::snprintf(range, sizeof range, "%s %g to %g", lowIncluded ? "from" : "above", low, high);
+            return Fail(std::string(option) + ": '" + std::string(text) + "' is not a number of seconds " + range);
+        }
+        *seconds = value;
+        return true;
+    }
+
+    bool TakeOption(std::string_view option);
+    bool TakeSet();
+    bool TakeChange();
+    bool TakeLayout(std::string_view option, const SpeakerLayout** layout);
+    bool TakeWhole(std::string_view option, std::uint32_t low, std::uint32_t high, std::uint32_t* number);
+    bool TakeLevel();
+    bool TakeApo();
+    bool TakeClsid();
+
+    int argc_;
+    const char* const* argv_;
+    MeasureOptions* options_;
+    std::string* error_;
+    int index_ = 1;
+};
+
+bool Parser::TakeSet() {
+    std::string_view text;
+    if (!Value("--set", &text)) return false;
+    Setting setting;
+    std::string reason;
+    if (!ParseSetting(text, &setting, &reason)) return Fail("--set: " + reason);
+    options_->settings.push_back(std::move(setting));
+    return true;
+}
+
+bool Parser::TakeChange() {
+    TimedChange change;
+    if (!Seconds("--change-at", 0.0, kMaxChangeSeconds, false, &change.seconds)) return false;
+    std::string_view assignment;
+    if (!Value("--change-at", &assignment)) return false;
+    std::string reason;
+    if (!ParseSetting(assignment, &change.setting, &reason)) return Fail("--change-at: " + reason);
+    options_->changes.push_back(std::move(change));
+    return true;
+}
+
+bool Parser::TakeLayout(std::string_view option, const SpeakerLayout** layout) {
+    std::string_view name;
+    if (!Value(option, &name)) return false;
+    const bool input = option == "--in-layout";
+    *layout = input ? FindInputLayout(name) : FindOutputLayout(name);
+    if (*layout == nullptr) {
+        return Fail(std::string(option) + ": unknown layout '" + std::string(name) + "' (expected " +
+                    (input ? InputLayoutNames() : OutputLayoutNames()) + ")");
+    }
+    return true;
+}
+
+bool Parser::TakeWhole(std::string_view option, std::uint32_t low, std::uint32_t high, std::uint32_t* number) {
+    std::string_view text;
+    if (!Value(option, &text)) return false;
+    if (!ParseWhole(text, number) || *number < low || *number > high) {
+        return Fail(std::string(option) + ": '" + std::string(text) + "' is not a whole number from " +
+                    std::to_string(low) + " to " + std::to_string(high));
+    }
+    return true;
+}
+
+bool Parser::TakeLevel() {
+    std::string_view text;
+    if (!Value("--level", &text)) return false;
+    if (!ParseNumber(text, &options_->levelDbfs) || options_->levelDbfs > 0.0 || options_->levelDbfs < -60.0) {
+        return Fail("--level: '" + std::string(text) + "' is not a level in dBFS from -60 to 0");
+    }
+    return true;
+}
+
+bool Parser::TakeApo() {
+    std::string_view path;
+    if (!Value("--apo", &path)) return false;
+#ifdef _WIN32
+    options_->apoPath = path;
+    return true;
+#else
+    return Fail("--apo: this build hosts the module linked into it; loading a DLL needs the Windows build");
+#endif
+}
+
+bool Parser::TakeClsid() {
+    std::string_view text;
+    if (!Value("--clsid", &text)) return false;
+    if (!ParseClsid(text, &options_->clsid)) {
+        return Fail("--clsid: '" + std::string(text) +
+                    "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+    }
+    return true;
+}
+
+bool Parser::TakeOption(std::string_view option) {
+    if (option == "--set") return TakeSet();
+    if (option == "--change-at") return TakeChange();
+    if (option == "--in-layout") return TakeLayout(option, &options_->inputLayout);
+    if (option == "--out-layout") return TakeLayout(option, &options_->outputLayout);
+    if (option == "--rate") return TakeWhole(option, kMinRate, kMaxRate, &options_->sampleRate);
+    if (option == "--period-ms") return TakeWhole(option, 1, kMaxPeriodMs, &options_->periodMs);
+    if (option == "--level") return TakeLevel();
+    if (option == "--sweep-seconds") return Seconds(option, 0.0, kMaxSweepSeconds, false, &options_->sweepSeconds);
+    if (option == "--settle-seconds") return Seconds(option, 0.0, kMaxSettleSeconds, true, &options_->settleSeconds);
+    if (option == "--apo") return TakeApo();
+    if (option == "--clsid") return TakeClsid();
+    std::string_view path;
+    if (option == "--settings") {
+        if (!Value(option, &path)) return false;
+        options_->settingsFiles.emplace_back(path);
+        return true;
+    }
+    if (option == "--plot") {
+        if (!Value(option, &path)) return false;
+        options_->plotPath = path;
+        return true;
+    }
+    if (option == "--no-components") {
+        options_->registerComponents = false;
+        return true;
+    }
+    if (option == "--json") {
+        options_->json = true;
+        return true;
+    }
+    if (!option.empty() && option[0] == '-') return Fail("measure: unknown option '" + std::string(option) + "' (see lfxhost measure --help)");
+    return Fail("measure: unexpected argument '" + std::string(option) + "'; the verb reads and writes no wave file");
+}
+
+}  // namespace
+
+bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* options, std::string* error) {
+    error->clear();
+    *options = MeasureOptions();
+    return Parser(argc, argv, options, error).Run();
+}
+
+std::string MeasureUsageText() {
+    return "usage: lfxhost measure [options]\n"
+           "\n"
+           "Measures an LFX APO with test signals of its own, each run on a fresh object the way the\n"
+           "audio engine runs it: an impulse for the latency, beside what GetLatency reports; a\n"
+           "logarithmic sweep for the magnitude response of every output channel from 20 Hz to the\n"
+           "Nyquist frequency and its gain at 1 kHz; and, for each --change-at, a steady tone for the\n"
+           "level envelope around the change: the fade down, the silent hold and the fade up. Every\n"
+           "input channel gets the same signal.\n"
+           "\n"
+           "options:\n"
+           "  --apo PATH            the APO module to load (Windows build; default ZAVOLFXAPO.dll\n"
+           "                        beside the program)\n"
+           "  --clsid {CLSID}       the APO's class id (default {CEDCD345-8C2C-4928-B8C9-AE867372A7CF})\n"
+           "  --no-components       do not register the reference effect components\n"
+           "  --set NAME=VALUE      a setting in the system-effects property store (repeatable)\n"
+           "  --settings FILE       settings from FILE: one NAME=VALUE a line (repeatable; --set values\n"
+           "                        override them)\n"
+           "  --change-at SECONDS NAME=VALUE\n"
+           "                        changes a setting SECONDS into the tone and reports the level\n"
+           "                        envelope around it (repeatable); choose a time after the APO's\n"
+           "                        start-up (ZAVOLFX: 0.17 s at 48000 Hz)\n"
+           "  --in-layout LAYOUT    mono, stereo, quad, surround, 5.1, '5.1 side' or 7.1 (default stereo)\n"
+           "  --out-layout LAYOUT   stereo, quad, 5.1 or 7.1 (default stereo)\n"
+           "  --rate HZ             the stream's frame rate, 8000 to 384000 (default 48000)\n"
+           "  --period-ms MS        the engine period, 1 to 1000 ms (default 10)\n"
+           "  --level DBFS          level of the test signals, -60 to 0 (default -20)\n"
+           "  --sweep-seconds S     length of the sweep (default 2)\n"
+           "  --settle-seconds S    silence before the impulse and the sweep (default 0.5)\n"
+           "  --plot FILE.svg       draw the response curves and the envelopes into one SVG picture\n"
+           "  --json                print the results as JSON\n"
+           "  -h, --help            print this text\n"
+           "\n"
+           "exit status: 0 on success, 1 when a run fails, 2 for a usage error\n";
+}
+
+}  // namespace lfxhost::measure
