@@ -1,0 +1,144 @@
+// The built lfxhost program's measure verb run as a user runs it, on ZAVOLFX with the reference
+// components (linked in natively, ZAVOLFXAPO.dll beside lfxhost.exe on Windows): its report, its
+// JSON and the SVG picture, which must parse as XML and hold one curve per output channel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_test_files.h"
+#include "run_tool.h"
+#include "xml_check.h"
+
+namespace {
+
+using hosttest::ReadText;
+using hosttest::RunTool;
+using hosttest::ToolResult;
+using hosttest::XmlElement;
+
+// The reference components with the stereo path and the dialog equaliser on, and a short sweep.
+const std::vector<std::string> kMeasure = {"measure", "--sweep-seconds", "0.5", "--set", "PKEY_Lfx_StereoOutEnable=1",
+                                           "--set", "PKEY_Lfx_MultiOutEnable=1", "--set", "PKEY_Lfx_Component3Enable=1",
+                                           "--set", "PKEY_Lfx_Component3Param1=6"};
+
+std::vector<std::string> With(std::vector<std::string> args) {
+    args.insert(args.begin(), kMeasure.begin(), kMeasure.end());
+    return args;
+}
+
+std::vector<std::string> NamesOf(const std::vector<XmlElement>& elements, const std::string& kind) {
+    std::vector<std::string> names;
+    for (const XmlElement& e : elements) {
+        const auto found = e.attributes.find("class");
+        if (e.name == "polyline" && found != e.attributes.end() && found->second == kind) {
+            names.push_back(e.attributes.at("data-name"));
+        }
+    }
+    return names;
+}
+
+class MeasureEndToEndTest : public ::testing::Test {
+protected:
+    hosttest::TempFolder folder;
+    hosttest::TempFolder scratch;
+};
+
+// Checks that the picture is well-formed XML with an <svg> root, one response curve per output
+// channel named after its speaker, one envelope per change, and its axis titles; and that the
+// JSON on standard output shows the impulse arriving exactly at GetLatency's 480 frames (the
+// equaliser's and the limiter's 240 each) and the equaliser's boost at 1 kHz.
+TEST_F(MeasureEndToEndTest, PlotHasOneCurvePerChannelAndJsonTheLatency) {
+    struct Case {
+        const char* layout;
+        std::vector<std::string> channels;
+    };
+    for (const Case& c : {Case{"stereo", {"FL", "FR"}}, Case{"5.1", {"FL", "FR", "FC", "LFE", "BL", "BR"}}}) {
+        SCOPED_TRACE(c.layout);
+        const std::string plot = folder.Path("plot.svg");
+        const ToolResult result = RunTool(scratch, With({"--out-layout", c.layout, "--change-at", "0.5",
+                                                         "PKEY_Lfx_StereoOutSelect=1", "--plot", plot, "--json"}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("\"measuredFrames\": 480, \"getLatencyHns\": 100000, \"getLatencyFrames\": 480, "
+                                  "\"matches\": true"),
+                  std::string::npos)
+            << result.out;
+        // The front channels carry the boost; in 5.1 the centre carries it whole.
+        const std::size_t gain = result.out.find("\"gainAt1kHzDb\": [");
+        ASSERT_NE(gain, std::string::npos) << result.out;
+        const std::size_t boosted = c.channels.size() == 2 ? 0 : 2;
+        const char* value = result.out.c_str() + gain + 17;
+        for (std::size_t i = 0; i < boosted; ++i) value = std::strchr(value, ',') + 1;
+        EXPECT_GT(std::atof(value), 2.0) << result.out;
+
+        std::vector<XmlElement> elements;
+        std::string error;
+        ASSERT_TRUE(hosttest::ParseXml(ReadText(plot), &elements, &error)) << error;
+        ASSERT_FALSE(elements.empty());
+        EXPECT_EQ(elements[0].name, "svg");
+        EXPECT_EQ(elements[0].attributes.at("xmlns"), "http://www.w3.org/2000/svg");
+        EXPECT_EQ(NamesOf(elements, "response"), c.channels);
+        EXPECT_EQ(NamesOf(elements, "envelope").size(), 1u);
+        const std::string svg = ReadText(plot);
+        for (const char* title : {"frequency, Hz", "gain, dB", "time from the change, ms", "fade down", "hold"}) {
+            EXPECT_NE(svg.find(title), std::string::npos) << title;
+        }
+    }
+}
+
+// Checks the text report: the latency line, the 1 kHz gains and the change's phases at 48000 Hz,
+// and a picture without an envelope panel when no change is asked for.
+TEST_F(MeasureEndToEndTest, TextReportAndAPictureWithoutChanges) {
+    const std::string plot = folder.Path("plot.svg");
+    ToolResult result = RunTool(scratch, With({"--change-at", "0.5", "PKEY_Lfx_StereoOutSelect=1"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("GetLatency 480 frames (100000 hns): matches"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("gain 1 kHz: FL"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("fade down 4799 frames (100.0 ms) from 0.5000 s, silent 3073 frames (64.0 ms), "
+                              "fade up 4799 frames (100.0 ms)"),
+              std::string::npos)
+        << result.out;
+
+    result = RunTool(scratch, With({"--plot", plot}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<XmlElement> elements;
+    std::string error;
+    ASSERT_TRUE(hosttest::ParseXml(ReadText(plot), &elements, &error)) << error;
+    EXPECT_EQ(NamesOf(elements, "response").size(), 2u);
+    EXPECT_TRUE(NamesOf(elements, "envelope").empty());
+}
+
+// Checks that usage errors exit with 2 and one line, that a plot path naming a folder is refused
+// with 1 and leaves the folder alone, and that an existing picture is replaced.
+TEST_F(MeasureEndToEndTest, ErrorsAndOutputsThatNeverDestroy) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"measure", "in.wav"}, {"measure", "--rate", "1000"}, {"measure", "--in-layout", "9.1"},
+             {"measure", "--change-at", "0.5"}, {"measure", "--level", "3"}}) {
+        const ToolResult result = RunTool(scratch, args);
+        EXPECT_EQ(result.status, 2) << args[1];
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("lfxhost measure: ", 0), 0u) << result.err;
+    }
+
+    const std::string folderPath = folder.Path("taken");
+    std::filesystem::create_directory(folderPath);
+    ToolResult result = RunTool(scratch, With({"--plot", folderPath}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_directory(folderPath));
+
+    const std::string plot = folder.Path("old.svg");
+    std::ofstream(plot) << "old";
+    result = RunTool(scratch, With({"--plot", plot}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadText(plot).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"old.svg", "taken"}));
+}
+
+}  // namespace

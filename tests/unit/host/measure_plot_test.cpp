@@ -1,0 +1,99 @@
+// The measure verb's picture and its options, and the XML check the picture's tests rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/measure/measure_options.h"
+#include "tools/measure/svg_plot.h"
+#include "xml_check.h"
+
+namespace {
+
+using lfxhost::measure::Measurement;
+
+// Checks that the XML check refuses each of the usual ways of breaking a document, and accepts
+// the same document unbroken.
+TEST(XmlCheckTest, RefusesMalformedDocuments) {
+    std::vector<hosttest::XmlElement> elements;
+    std::string error;
+    EXPECT_TRUE(hosttest::ParseXml("<?xml version=\"1.0\"?>\n<a x=\"1 &amp; 2\"><b/><!-- c --><c y='&#x3C;'>t</c></a>\n",
+                                   &elements, &error))
+        << error;
+    EXPECT_EQ(elements.size(), 3u);
+    for (const char* broken : {"<a><b></a></b>", "<a>", "<a x=1/>", "<a x=\"<\"/>", "<a x=\"&bad;\"/>", "<a>&</a>",
+                               "<a/><b/>", "<a x=\"1\" x=\"2\"/>", "<a x=\"1\"y=\"2\"/>", "text", "<a/>tail"}) {
+        EXPECT_FALSE(hosttest::ParseXml(broken, &elements, &error)) << broken;
+    }
+}
+
+// A measurement made up for the picture: three channels, the third silent, and one change whose
+// setting text holds the characters XML reserves.
+Measurement MadeUp() {
+    Measurement m;
+    m.inputMask = m.outputMask = 0x7;
+    m.sampleRate = 48000;
+    m.outputChannels = 3;
+    m.arrival.found = true;
+    m.response.frequencies = {20.0, 1000.0, 24000.0};
+    m.response.channelsDb = {{0.0, 1.0, -3.0}, {-12.0, -6.0, 0.0}, {-200.0, -200.0, -200.0}};
+    m.response.spotDb = {1.0, -6.0, -200.0};
+    lfxhost::measure::ChangeMeasurement change;
+    change.change.seconds = 0.5;
+    std::string error;
+    EXPECT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid=<a&b \"c\">", &change.change.setting, &error)) << error;
+    change.changeFrame = 24000;
+    change.envelopeSeconds = {-0.05, 0.0, 0.1, 0.2};
+    change.envelopeDb = {0.0, 0.0, -100.0, 0.0};
+    m.changes.push_back(change);
+    return m;
+}
+
+// Checks that the picture parses with reserved characters in a setting's text, names each
+// channel's curve, and shows a silent channel as silent in its legend.
+TEST(SvgPlotTest, EscapesTextsAndNamesEveryCurve) {
+    const std::string svg = lfxhost::measure::RenderPlotSvg(MadeUp());
+    std::vector<hosttest::XmlElement> elements;
+    std::string error;
+    ASSERT_TRUE(hosttest::ParseXml(svg, &elements, &error)) << error;
+    std::vector<std::string> names;
+    for (const hosttest::XmlElement& e : elements) {
+        if (e.name == "polyline") names.push_back(e.attributes.at("class") + " " + e.attributes.at("data-name"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"response FL", "response FR", "response FC", "envelope at 0.500 s"}));
+    EXPECT_NE(svg.find("FC  silent"), std::string::npos);
+    EXPECT_NE(svg.find("PKEY_FX_PostMixEffectClsid=&lt;a&amp;b &quot;c&quot;&gt;"), std::string::npos);
+}
+
+// Checks that every option lands where it belongs, and that the verb takes no operand.
+TEST(MeasureOptionsTest, ParsesEveryOption) {
+    const char* argv[] = {"measure", "--in-layout", "5.1 side", "--out-layout", "7.1", "--rate", "44100",
+                          "--period-ms", "3", "--level", "-12.5", "--sweep-seconds", "1.5", "--settle-seconds", "0",
+                          "--set", "PKEY_Lfx_MultiOutEnable=1", "--settings", "a.txt", "--change-at", "0.75",
+                          "PKEY_Lfx_StereoOutSelect=1", "--clsid", "{5EC0F2A1-0B7E-4C55-9A10-3D62117B402E}",
+                          "--no-components", "--plot", "p.svg", "--json"};
+    lfxhost::measure::MeasureOptions options;
+    std::string error;
+    ASSERT_TRUE(lfxhost::measure::ParseMeasureOptions(static_cast<int>(std::size(argv)), argv, &options, &error)) << error;
+    EXPECT_EQ(options.inputLayout->mask, 0x60Fu);
+    EXPECT_EQ(options.outputLayout->mask, 0x63Fu);
+    EXPECT_EQ(options.sampleRate, 44100u);
+    EXPECT_EQ(options.periodMs, 3u);
+    EXPECT_EQ(options.levelDbfs, -12.5);
+    EXPECT_EQ(options.sweepSeconds, 1.5);
+    EXPECT_EQ(options.settleSeconds, 0.0);
+    ASSERT_EQ(options.settings.size(), 1u);
+    EXPECT_EQ(options.settingsFiles, std::vector<std::string>{"a.txt"});
+    ASSERT_EQ(options.changes.size(), 1u);
+    EXPECT_EQ(options.changes[0].seconds, 0.75);
+    EXPECT_EQ(options.clsid.Data1, 0x5EC0F2A1u);
+    EXPECT_FALSE(options.registerComponents);
+    EXPECT_EQ(options.plotPath, "p.svg");
+    EXPECT_TRUE(options.json);
+
+    const char* operand[] = {"measure", "in.wav"};
+    EXPECT_FALSE(lfxhost::measure::ParseMeasureOptions(2, operand, &options, &error));
+    EXPECT_NE(error.find("reads and writes no wave file"), std::string::npos) << error;
+}
+
+}  // namespace
