@@ -151,9 +151,10 @@ std::string ResponsePanel(const Measurement& m, double top) {
         }
     }
     if (highest < lowest) highest = lowest = 0;  // every channel silent
-    const double step = 6;
+    // Grid lines every 3 dB on a narrow axis, every 6 dB on a wide one.
+    const double step = highest - lowest <= 18 ? 3 : 6;
     const double yMax = std::ceil((highest + 1) / step) * step;
-    const double yMin = std::max(yMax - kMaxResponseSpanDb, std::min(yMax - 2 * step, std::floor((lowest - 1) / step) * step));
+    const double yMin = std::max(yMax - kMaxResponseSpanDb, std::min(yMax - 4 * step, std::floor((lowest - 1) / step) * step));
     const Panel p{kMarginLeft, top, kWidth - kMarginLeft - kMarginRight, kPanelHeight,
                   m.response.frequencies.front(), m.response.frequencies.back(), yMin, yMax, true};
     std::string svg = "<g id=\"response\">\n";
