@@ -87,6 +87,11 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     request.setup.getClassObject = module.getClassObject();
     Measurement measurement;
     if (!Measure(request, &measurement, &error)) return Report(error, kRunFailed);
+    // "-" sends the picture to standard output as a stream, in place of the report.
+    if (options.plotPath == "-") {
+        std::fputs(RenderPlotSvg(measurement).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? kSuccess : Report("writing the picture to standard output failed", kRunFailed);
+    }
     if (!options.plotPath.empty() && !WritePlotFile(options.plotPath, RenderPlotSvg(measurement), &error)) {
         return Report(error, kRunFailed);
     }

@@ -92,8 +92,9 @@ TEST_F(MeasureEndToEndTest, PlotHasOneCurvePerChannelAndJsonTheLatency) {
     }
 }
 
-// Checks the text report: the latency line, the 1 kHz gains and the change's phases at 48000 Hz,
-// and a picture without an envelope panel when no change is asked for.
+// Checks the text report: the latency line, the 1 kHz gains and the change's phases at 48000 Hz;
+// a picture without an envelope panel when no change is asked for, in a file or on standard
+// output.
 TEST_F(MeasureEndToEndTest, TextReportAndAPictureWithoutChanges) {
     const std::string plot = folder.Path("plot.svg");
     ToolResult result = RunTool(scratch, With({"--change-at", "0.5", "PKEY_Lfx_StereoOutSelect=1"}));
@@ -112,6 +113,12 @@ TEST_F(MeasureEndToEndTest, TextReportAndAPictureWithoutChanges) {
     ASSERT_TRUE(hosttest::ParseXml(ReadText(plot), &elements, &error)) << error;
     EXPECT_EQ(NamesOf(elements, "response").size(), 2u);
     EXPECT_TRUE(NamesOf(elements, "envelope").empty());
+
+    // "-": the picture alone on standard output.
+    result = RunTool(scratch, With({"--plot", "-"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(hosttest::ParseXml(result.out, &elements, &error)) << error << "\n" << result.out.substr(0, 200);
+    EXPECT_EQ(NamesOf(elements, "response").size(), 2u);
 }
 
 // Checks that usage errors exit with 2 and one line, that a plot path naming a folder is refused
