@@ -90,18 +90,21 @@ private:
             change.change = request_.changes[i];
             change.changeFrame = frames[i];
             change.phases = FindFadePhases(run.output, run.outputChannels, period, frames[i], end);
-            DrawEnvelope(level, end, &change);
+            DrawEnvelope(level, period, end, &change);
             m_.changes.push_back(std::move(change));
         }
         return true;
     }
 
-    void DrawEnvelope(const std::vector<double>& level, std::uint64_t end, ChangeMeasurement* change) const {
-        const std::uint64_t before = FramesOf(kEnvelopeBeforeSeconds, rate_);
-        const std::uint64_t from = change->changeFrame > before ? change->changeFrame - before : 0;
+    void DrawEnvelope(const std::vector<double>& level, std::uint32_t window, std::uint64_t end,
+                      ChangeMeasurement* change) const {
+        const std::uint64_t lead = FramesOf(kEnvelopeBeforeSeconds, rate_);
+        const std::uint64_t from = change->changeFrame > lead ? change->changeFrame - lead : 0;
         std::uint64_t to = end;
         if (change->phases.found) to = std::min(end, change->phases.upEnd + FramesOf(kEnvelopeAfterSeconds, rate_));
-        const double reference = change->phases.levelBefore > 0.0 ? change->phases.levelBefore : 1.0;
+        // The level of the window just before the change, or full scale when that was silent.
+        const double before = change->changeFrame >= window ? level[change->changeFrame - window] : 0.0;
+        const double reference = before > 0.0 ? before : 1.0;
         // About a thousand points, whatever the length.
         const std::uint64_t step = std::max<std::uint64_t>(1, (to - from) / 1000);
         for (std::uint64_t j = from; j < to; j += step) {

@@ -88,8 +88,10 @@ std::string LayoutText(DWORD mask) {
     return name != nullptr ? name : Printf("mask 0x%lX", static_cast<unsigned long>(mask));
 }
 
+// A number with `decimals` places; one that rounds to zero is written without a minus sign.
 std::string JsonNumber(double value, int decimals) {
     if (!std::isfinite(value)) return "null";
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
     return Printf("%.*f", decimals, value);
 }
 
