@@ -17,6 +17,7 @@
 #include "components/fir_design.h"
 #include "components/fir_history.h"
 #include "components/stream_rate.h"
+#include "components/symmetric_fir.h"
 
 namespace refcomp {
 

@@ -32,10 +32,4 @@ private:
     bool clear_ = true;
 };
 
-// Runs the symmetric filter `taps` (odd length, historyLength + 1 taps) over a loaded window:
-// output frame n is the sum of taps[k] times window[n + historyLength - k]. Pairs of taps share
-// one multiply, which halves the work.
-void RunSymmetricFir(const float* taps, std::uint32_t historyLength, const float* window,
-                     std::uint32_t frames, float* output);
-
 }  // namespace refcomp

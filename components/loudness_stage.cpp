@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "components/biquad.h"
+#include "components/biquad_cascade.h"
 #include "components/block_channels.h"
 #include "components/component_factories.h"
 #include "components/component_object.h"
@@ -43,6 +44,8 @@ public:
         if (FAILED(hr)) return hr;
         const BiquadCoefficients& bass = bass_[bassChoice_.load(std::memory_order_relaxed)];
         const BiquadCoefficients& treble = treble_[trebleChoice_.load(std::memory_order_relaxed)];
+        CascadeChannel present[kSpeakerPositionCount];
+        std::uint32_t count = 0;
         for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
             float* samples = PresentChannel(*input, p);
             if (samples == nullptr) {
@@ -51,11 +54,9 @@ public:
                 trebleState_[p] = {};
                 continue;
             }
-            for (std::uint32_t i = 0; i < input->frameCount; ++i) {
-                const float lifted = RunBiquad(bass, bassState_[p], samples[i]);
-                samples[i] = RunBiquad(treble, trebleState_[p], lifted);
-            }
+            present[count++] = {samples, &bassState_[p], &trebleState_[p]};
         }
+        RunBiquadCascade(bass, treble, present, count, input->frameCount);
         return S_OK;
     }
 

@@ -110,22 +110,27 @@ TEST_P(ComponentContractTest, RefusesBadBlocksAndFormats) {
     EXPECT_EQ(latency, after);
 }
 
-// Checks that Process allocates nothing, also right after SetFormats and parameter changes.
+// Checks that Process allocates nothing, also right after SetFormats and parameter changes, with
+// the kernels of every instruction set this machine runs.
 TEST_P(ComponentContractTest, ProcessAllocatesNothing) {
     const ContractCase c = GetParam();
     Component component = MakeConfigured(c.component);
     TestBlock t;
     long count = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (c.component == 3) static_cast<ComponentControl3*>(component.control.get())->SetParam1(3u * k);
-        if (c.component == 4) static_cast<ComponentControl4*>(component.control.get())->SetParam3(400u * k);
-        if (c.component == 5) static_cast<ComponentControl5*>(component.control.get())->SetParam4(30u * k);
-        FillNoise(&t, c.inputMask, kMaxBlockFrames, k);
-        t.block.presentMask = c.inputMask;
-        t.block.frameCount = kMaxBlockFrames;
-        test_support::AllocationCounter counter;
-        component.processor->Process(&t.block, &t.block);
-        count += static_cast<long>(counter.Stop().allocations);
+    for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) {
+        ScopedInstructionSet forced(static_cast<InstructionSet>(set));
+        if (!forced.forced()) continue;
+        for (int k = 0; k < 4; ++k) {
+            if (c.component == 3) static_cast<ComponentControl3*>(component.control.get())->SetParam1(3u * k);
+            if (c.component == 4) static_cast<ComponentControl4*>(component.control.get())->SetParam3(400u * k);
+            if (c.component == 5) static_cast<ComponentControl5*>(component.control.get())->SetParam4(30u * k);
+            FillNoise(&t, c.inputMask, kMaxBlockFrames, k);
+            t.block.presentMask = c.inputMask;
+            t.block.frameCount = kMaxBlockFrames;
+            test_support::AllocationCounter counter;
+            component.processor->Process(&t.block, &t.block);
+            count += static_cast<long>(counter.Stop().allocations);
+        }
     }
     EXPECT_EQ(0, count);
 }
