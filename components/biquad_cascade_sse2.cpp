@@ -38,38 +38,53 @@ inline Double2 RunSection(const SectionCoefficients& c, StatePair& s, Double2 x)
     return y;
 }
 
-// Channels [0, 2 * Pairs) of `channels`, lane 0 of pair p the channel 2p.
-template <std::uint32_t Pairs>
-void RunPairs(const SectionCoefficients& first, const SectionCoefficients& second,
-              const CascadeChannel* channels, std::uint32_t frames) {
-    StatePair firstStates[Pairs];
-    StatePair secondStates[Pairs];
-    float* a[Pairs];
-    float* b[Pairs];
-    for (std::uint32_t p = 0; p < Pairs; ++p) {
-        const CascadeChannel& x = channels[2 * p];
-        const CascadeChannel& y = channels[2 * p + 1];
-        firstStates[p] = LoadStates(*x.first, *y.first);
-        secondStates[p] = LoadStates(*x.second, *y.second);
-        a[p] = x.samples;
-        b[p] = y.samples;
-    }
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        for (std::uint32_t p = 0; p < Pairs; ++p) {
-            const Double2 lifted = RoundToFloat(RunSection(first, firstStates[p], LoadFloatPair(a[p] + i, b[p] + i)));
-            StoreFloatPair(a[p] + i, b[p] + i, RunSection(second, secondStates[p], lifted));
-        }
-    }
-    for (std::uint32_t p = 0; p < Pairs; ++p) {
-        const CascadeChannel& x = channels[2 * p];
-        const CascadeChannel& y = channels[2 * p + 1];
-        StoreStates(firstStates[p], x.first, y.first);
-        StoreStates(secondStates[p], x.second, y.second);
-    }
+// Two channels with their states, lane 0 the first channel.
+struct ChannelPair {
+    float* a;
+    float* b;
+    StatePair first;
+    StatePair second;
+};
+
+ChannelPair LoadPair(const CascadeChannel* channels) {
+    const CascadeChannel& x = channels[0];
+    const CascadeChannel& y = channels[1];
+    return {x.samples, y.samples, LoadStates(*x.first, *y.first), LoadStates(*x.second, *y.second)};
 }
 
-// Two pairs in flight fill the feedback latency of each other; more would spill the states.
-constexpr std::uint32_t kPairsInFlight = 2;
+void StorePair(const ChannelPair& pair, const CascadeChannel* channels) {
+    StoreStates(pair.first, channels[0].first, channels[1].first);
+    StoreStates(pair.second, channels[0].second, channels[1].second);
+}
+
+// Frame i of both channels through both sections, with the float rounding in between.
+inline void RunFrame(const SectionCoefficients& first, const SectionCoefficients& second, ChannelPair& pair,
+                     std::uint32_t i) {
+    const Double2 lifted = RoundToFloat(RunSection(first, pair.first, LoadFloatPair(pair.a + i, pair.b + i)));
+    StoreFloatPair(pair.a + i, pair.b + i, RunSection(second, pair.second, lifted));
+}
+
+// Channels 0 to 3: two pairs in flight fill each other's feedback latency. They are named
+// variables, not an array, so the compiler keeps the states in registers.
+void RunTwoPairs(const SectionCoefficients& first, const SectionCoefficients& second,
+                 const CascadeChannel* channels, std::uint32_t frames) {
+    ChannelPair pair0 = LoadPair(channels);
+    ChannelPair pair1 = LoadPair(channels + 2);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        RunFrame(first, second, pair0, i);
+        RunFrame(first, second, pair1, i);
+    }
+    StorePair(pair0, channels);
+    StorePair(pair1, channels + 2);
+}
+
+// Channels 0 and 1.
+void RunOnePair(const SectionCoefficients& first, const SectionCoefficients& second,
+                const CascadeChannel* channels, std::uint32_t frames) {
+    ChannelPair pair = LoadPair(channels);
+    for (std::uint32_t i = 0; i < frames; ++i) RunFrame(first, second, pair, i);
+    StorePair(pair, channels);
+}
 
 }  // namespace
 
@@ -78,9 +93,8 @@ void RunBiquadCascadeSse2(const BiquadCoefficients& first, const BiquadCoefficie
     const SectionCoefficients firstVector(first);
     const SectionCoefficients secondVector(second);
     std::uint32_t c = 0;
-    for (; c + 2 * kPairsInFlight <= count; c += 2 * kPairsInFlight)
-        RunPairs<kPairsInFlight>(firstVector, secondVector, channels + c, frames);
-    for (; c + 2 <= count; c += 2) RunPairs<1>(firstVector, secondVector, channels + c, frames);
+    for (; c + 4 <= count; c += 4) RunTwoPairs(firstVector, secondVector, channels + c, frames);
+    for (; c + 2 <= count; c += 2) RunOnePair(firstVector, secondVector, channels + c, frames);
     if (c < count) RunBiquadCascadePlain(first, second, channels + c, 1, frames);
 }
 

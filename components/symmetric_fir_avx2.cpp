@@ -11,25 +11,45 @@ constexpr std::uint32_t kLanes = 8;
 // As in the SSE2 version: four sums in flight, within the sixteen vector registers.
 constexpr std::uint32_t kGroup = 4;
 
-// Output frames [n, n + Vectors * 8).
-template <std::uint32_t Vectors>
-ZAVO_TARGET_AVX2 inline void RunGroup(const float* taps, std::uint32_t historyLength, const float* window,
-                                      std::uint32_t n, float* output) {
+// One tap pair's term added to the running sum of the frames at `late` and `early`.
+ZAVO_TARGET_AVX2 inline Float8 AddTerm(Float8 sum, Float8 tap, const float* late, const float* early) {
+    return AddFloat8(sum, MultiplyFloat8(tap, AddFloat8(LoadFloat8(late), LoadFloat8(early))));
+}
+
+// Output frames [n, n + 8).
+ZAVO_TARGET_AVX2 inline void RunOne(const float* taps, std::uint32_t historyLength, const float* window, std::uint32_t n,
+                   float* output) {
     const std::uint32_t centre = historyLength / 2;
-    Float8 sum[Vectors];
+    Float8 sum = MultiplyFloat8(BroadcastFloat8(taps[centre]), LoadFloat8(window + n + centre));
+    for (std::uint32_t k = 0; k < centre; ++k)
+        sum = AddTerm(sum, BroadcastFloat8(taps[k]), window + n + historyLength - k, window + n + k);
+    StoreFloat8(output + n, sum);
+}
+
+// Output frames [n, n + 4 * 8), written out vector by vector: the compiler keeps named
+// variables in registers where it might leave an array in memory.
+ZAVO_TARGET_AVX2 inline void RunGroup(const float* taps, std::uint32_t historyLength, const float* window, std::uint32_t n,
+                     float* output) {
+    const std::uint32_t centre = historyLength / 2;
+    const float* centreFrames = window + n + centre;
     const Float8 centreTap = BroadcastFloat8(taps[centre]);
-    for (std::uint32_t v = 0; v < Vectors; ++v)
-        sum[v] = MultiplyFloat8(centreTap, LoadFloat8(window + n + centre + v * kLanes));
+    Float8 sum0 = MultiplyFloat8(centreTap, LoadFloat8(centreFrames));
+    Float8 sum1 = MultiplyFloat8(centreTap, LoadFloat8(centreFrames + kLanes));
+    Float8 sum2 = MultiplyFloat8(centreTap, LoadFloat8(centreFrames + 2 * kLanes));
+    Float8 sum3 = MultiplyFloat8(centreTap, LoadFloat8(centreFrames + 3 * kLanes));
     for (std::uint32_t k = 0; k < centre; ++k) {
         const Float8 tap = BroadcastFloat8(taps[k]);
         const float* late = window + n + historyLength - k;
         const float* early = window + n + k;
-        for (std::uint32_t v = 0; v < Vectors; ++v) {
-            const Float8 pair = AddFloat8(LoadFloat8(late + v * kLanes), LoadFloat8(early + v * kLanes));
-            sum[v] = AddFloat8(sum[v], MultiplyFloat8(tap, pair));
-        }
+        sum0 = AddTerm(sum0, tap, late, early);
+        sum1 = AddTerm(sum1, tap, late + kLanes, early + kLanes);
+        sum2 = AddTerm(sum2, tap, late + 2 * kLanes, early + 2 * kLanes);
+        sum3 = AddTerm(sum3, tap, late + 3 * kLanes, early + 3 * kLanes);
     }
-    for (std::uint32_t v = 0; v < Vectors; ++v) StoreFloat8(output + n + v * kLanes, sum[v]);
+    StoreFloat8(output + n, sum0);
+    StoreFloat8(output + n + kLanes, sum1);
+    StoreFloat8(output + n + 2 * kLanes, sum2);
+    StoreFloat8(output + n + 3 * kLanes, sum3);
 }
 
 }  // namespace
@@ -38,8 +58,8 @@ ZAVO_TARGET_AVX2 void RunSymmetricFirAvx2(const float* taps, std::uint32_t histo
                                           const float* window, std::uint32_t frames, float* output) {
     std::uint32_t n = 0;
     for (; n + kGroup * kLanes <= frames; n += kGroup * kLanes)
-        RunGroup<kGroup>(taps, historyLength, window, n, output);
-    for (; n + kLanes <= frames; n += kLanes) RunGroup<1>(taps, historyLength, window, n, output);
+        RunGroup(taps, historyLength, window, n, output);
+    for (; n + kLanes <= frames; n += kLanes) RunOne(taps, historyLength, window, n, output);
     for (; n < frames; ++n) output[n] = SymmetricFirFrame(taps, historyLength, window, n);
     EndFloat8Code();
 }
