@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/block_channels.h"
+#include "components/stereo_mix.h"
 
 namespace refcomp {
 
@@ -11,13 +12,6 @@ namespace {
 
 constexpr float kMinus3Db = 0.70710677f;
 constexpr float kMinus6Db = 0.5f;
-
-// One present input with its gains into the two sides.
-struct Input {
-    const float* samples;
-    float left;
-    float right;
-};
 
 struct Gains {
     float left;
@@ -46,7 +40,7 @@ void StereoDownmix::Run(PlanarBlock* block) const {
         {kBackCenter, {kMinus6Db, kMinus6Db}},
     };
 
-    Input inputs[kSlotCount];
+    MixInput inputs[kSlotCount];
     std::uint32_t count = 0;
     double powerLeft = 0.0;
     double powerRight = 0.0;
@@ -64,20 +58,8 @@ void StereoDownmix::Run(PlanarBlock* block) const {
         inputs[k].right *= scale;
     }
 
-    float* left = block->channels[kFrontLeft];
-    float* right = block->channels[kFrontRight];
-    for (std::uint32_t i = 0; i < block->frameCount; ++i) {
-        // All inputs of a frame are read before the fronts, which are inputs too, are written.
-        float l = 0.0f;
-        float r = 0.0f;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const float x = inputs[k].samples[i];
-            l = l + inputs[k].left * x;
-            r = r + inputs[k].right * x;
-        }
-        left[i] = l;
-        right[i] = r;
-    }
+    // The fronts are inputs too; the mix reads each frame's inputs before it writes the frame.
+    MixToStereo(inputs, count, block->frameCount, block->channels[kFrontLeft], block->channels[kFrontRight]);
     block->presentMask = kStereoMask;
 }
 

@@ -18,6 +18,7 @@ ZAVO_TARGET_AVX2 inline Float8 LoadFloat8(const float* source) { return _mm256_l
 ZAVO_TARGET_AVX2 inline void StoreFloat8(float* destination, Float8 value) {
     _mm256_storeu_ps(destination, value);
 }
+ZAVO_TARGET_AVX2 inline Float8 ZeroFloat8() { return _mm256_setzero_ps(); }
 ZAVO_TARGET_AVX2 inline Float8 BroadcastFloat8(float value) { return _mm256_set1_ps(value); }
 ZAVO_TARGET_AVX2 inline Float8 MultiplyFloat8(Float8 a, Float8 b) { return _mm256_mul_ps(a, b); }
 ZAVO_TARGET_AVX2 inline Float8 AddFloat8(Float8 a, Float8 b) { return _mm256_add_ps(a, b); }

@@ -11,6 +11,7 @@
 
 #include "component_harness.h"
 #include "components/biquad_cascade.h"
+#include "components/stereo_mix.h"
 #include "components/symmetric_fir.h"
 #include "platform/cpu_features.h"
 #include "platform/fpu.h"
@@ -174,6 +175,44 @@ TEST_P(KernelPathTest, BiquadCascadeMatchesThePlainLoop) {
     }
 }
 
+using MixKernel = void (*)(const refcomp::MixInput*, std::uint32_t, std::uint32_t, float*, float*);
+MixKernel MixKernelOf(InstructionSet set) {
+    const MixKernel kernels[] = {refcomp::MixToStereoPlain, refcomp::MixToStereoSse2, refcomp::MixToStereoAvx2};
+    return kernels[static_cast<std::uint32_t>(set)];
+}
+
+// Checks that the stereo mix gives the plain loop's bits for 1 to 9 inputs, with the two sides
+// written over the first two inputs, as the fold-down does.
+TEST_P(KernelPathTest, StereoMixMatchesThePlainLoop) {
+    const PathCase c = GetParam();
+    std::unique_ptr<ScopedFlushToZero> flush;
+    if (c.flushToZero) flush = std::make_unique<ScopedFlushToZero>();
+    const float gains[] = {1.0f, 0.0f, 0.70710677f, 0.5f, -0.0f, 0.25f, 0.70710677f, 0.0f, 0.5f};
+    for (Specials specials : kAllSpecials) {
+        for (std::uint32_t count = 2; count <= kSlotCount; ++count) {
+            for (std::uint32_t frames : kFrameCounts) {
+                std::vector<std::vector<float>> plain(count), fast(count);
+                std::vector<refcomp::MixInput> plainInputs, fastInputs;
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    plain[k] = SpecialNoise(frames + 1, 50 * count + k + frames, specials);
+                    plain[k][frames] = kGuard;
+                    fast[k] = plain[k];
+                    const float left = gains[k] * (k % 2 == 0 ? 0.6f : 0.0f);
+                    const float right = gains[(k + 3) % kSlotCount] * 0.6f;
+                    plainInputs.push_back({plain[k].data(), left, right});
+                    fastInputs.push_back({fast[k].data(), left, right});
+                }
+                refcomp::MixToStereoPlain(plainInputs.data(), count, frames, plain[0].data(), plain[1].data());
+                MixKernelOf(c.set)(fastInputs.data(), count, frames, fast[0].data(), fast[1].data());
+                for (std::uint32_t k = 0; k < 2; ++k) {
+                    ASSERT_TRUE(SameBits(plain[k].data(), fast[k].data(), frames + 1, specials))
+                        << count << " inputs, side " << k << ", " << frames << " frames, " << SpecialsName(specials);
+                }
+            }
+        }
+    }
+}
+
 // A component's output stream under one instruction set, for every layout it meets.
 std::vector<float> ComponentOutput(int n, std::uint32_t mask, Specials specials, InstructionSet set) {
     ScopedInstructionSet forced(set);
@@ -191,15 +230,15 @@ std::vector<float> ComponentOutput(int n, std::uint32_t mask, Specials specials,
     return all;
 }
 
-// Checks that the components using the kernels (2, the loudness stage, and 3, the dialog
-// equaliser) give the plain path's bits on every layout they meet: the five stream layouts, the
+// Checks that the components using the kernels (2, the loudness stage, 3, the dialog equaliser,
+// and the two downmixers 4 and 5) give the plain path's bits on every layout they meet: the five stream layouts, the
 // upmixer's five and seven channels, and all nine slots. The kernel tests above take each kind of
 // special value on its own; here they come all together.
 TEST_P(KernelPathTest, ComponentsMatchThePlainPath) {
     const PathCase c = GetParam();
     std::unique_ptr<ScopedFlushToZero> flush;
     if (c.flushToZero) flush = std::make_unique<ScopedFlushToZero>();
-    for (int n : {2, 3}) {
+    for (int n : {2, 3, 4, 5}) {
         for (std::uint32_t mask : {0x3u, 0x33u, 0x107u, 0x37u, 0x3Fu, 0x637u, 0x63Fu, 0x73Fu}) {
             for (Specials specials : {Specials::kNone, Specials::kMixed}) {
                 const std::vector<float> plain = ComponentOutput(n, mask, specials, InstructionSet::kPlain);
