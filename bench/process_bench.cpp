@@ -1,6 +1,12 @@
-// APOProcess over the host's own stages (no components), side by side with the physical floor
-// (memcpy of the same interleaved bytes) and with libswresample doing the same rematrix with the
-// same gains. Prints each case's time per period and the ratios.
+// The processing benchmark. It prints one table:
+// - APOProcess over the host's own stages (no components) for input layouts of 2 to 8 channels
+//   to stereo and periods of 32 to 4096 frames, beside the physical floor (memcpy of the same
+//   interleaved bytes) and libswresample doing the same rematrix with the same gains;
+// - each reference component on the layout it meets in the chain, 480 frames, on the kernels of
+//   the active instruction set beside the plain reference loops (and SSE2 where AVX2 is active);
+// - the reference components of the default chain (7.1 to stereo, 480 frames) in the chain's
+//   order, likewise.
+// Every figure is the median of the repetitions (5 unless --benchmark_repetitions says otherwise).
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -9,14 +15,24 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "apo/media_type.h"
+#include "components/reference_components.h"
+#include "lfx/effect_component.h"
 #include "lfx/lfx_apo.h"
+#include "platform/cpu_features.h"
+#include "platform/fpu.h"
 #include "server/lfx_apo_object.h"
 
 namespace {
@@ -30,6 +46,12 @@ struct Layout {
 const Layout kStereo = {"stereo", 0x3, 2};
 const Layout k51 = {"5.1", 0x3F, 6};
 const Layout k71 = {"7.1", 0x63F, 8};
+// Every input the host folds to stereo, 2 to 8 channels; quad and surround are both 4.
+const Layout kInputLayouts[] = {kStereo,          {"3.0", 0x7, 3}, {"quad", 0x33, 4}, {"surround", 0x107, 4},
+                                {"5.0", 0x37, 5}, k51,             {"7.0", 0x637, 7}, k71};
+const std::uint32_t kPeriods[] = {32, 64, 128, 256, 480, 512, 1024, 2048, 4096};
+// The chain's usual period: 10 ms at 48000 frames per second.
+constexpr std::uint32_t kComponentFrames = 480;
 
 // Sample buffers at a fixed offset into a page. Where a buffer lands decides some copy speeds:
 // glibc's memcpy on some processors runs an order of magnitude slower when the destination lies
@@ -134,12 +156,7 @@ std::string Key(const char* kind, const Layout& in, std::uint32_t frames) {
     return std::string(kind) + " " + in.name + " " + std::to_string(frames);
 }
 
-void Record(benchmark::State& state, const std::string& key) {
-    // Nanoseconds per period, for the ratio table printed at the end.
-    state.counters["ns_per_period"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(key);
-}
+void Record(benchmark::State& state, const std::string& key) { state.SetLabel(key); }
 
 void BM_ApoProcess(benchmark::State& state, Layout in, std::uint32_t frames) {
     LockedHost host(in, kStereo, frames);
@@ -168,23 +185,34 @@ void BM_Memcpy(benchmark::State& state, Layout in, std::uint32_t frames) {
     Record(state, Key("memcpy", in, frames));
 }
 
-// The host's normalised stereo fold: every present input's gain into front left/right.
+// The host's normalised stereo fold: front left and right at 1, every other channel but the
+// low-frequency one at 0.7071 into its side (both sides for the centres), all scaled by the
+// largest side's sum of gains, summed in float as the host sums them.
 std::vector<double> StereoFoldMatrix(const Layout& in) {
-    const double g = 0.7071f;
-    std::vector<double> matrix(2 * in.channels, 0.0);
-    if (in.channels == 2) {
-        matrix[0] = 1.0;
-        matrix[in.channels + 1] = 1.0;
-        return matrix;
+    constexpr float g = 0.7071f;
+    struct Gains {
+        std::uint32_t position;
+        float left;
+        float right;
+    };
+    // In the order of the interleaved channels, which is position order.
+    const Gains table[] = {{0, 1.0f, 0.0f}, {1, 0.0f, 1.0f}, {2, g, g},    {3, 0.0f, 0.0f}, {4, g, 0.0f},
+                           {5, 0.0f, g},    {8, g, g},       {9, g, 0.0f}, {10, 0.0f, g}};
+    float leftSum = 0.0f;
+    float rightSum = 0.0f;
+    for (const Gains& e : table) {
+        if ((in.mask & (1u << e.position)) == 0) continue;
+        leftSum = leftSum + e.left;
+        rightSum = rightSum + e.right;
     }
-    const double scale = in.channels == 8 ? 1.0f / (((1.0f + 0.7071f) + 0.7071f) + 0.7071f)
-                                          : 1.0f / ((1.0f + 0.7071f) + 0.7071f);
-    // Input order: FL FR FC LFE BL BR [SL SR]
-    const double left[] = {1, 0, g, 0, g, 0, g, 0};
-    const double right[] = {0, 1, g, 0, 0, g, 0, g};
-    for (std::uint32_t c = 0; c < in.channels; ++c) {
-        matrix[c] = left[c] * scale;
-        matrix[in.channels + c] = right[c] * scale;
+    const float scale = in.channels == 2 ? 1.0f : 1.0f / std::max(leftSum, rightSum);
+    std::vector<double> matrix(2 * in.channels, 0.0);
+    std::uint32_t c = 0;
+    for (const Gains& e : table) {
+        if ((in.mask & (1u << e.position)) == 0) continue;
+        matrix[c] = e.left * scale;
+        matrix[in.channels + c] = e.right * scale;
+        ++c;
     }
     return matrix;
 }
@@ -192,9 +220,8 @@ std::vector<double> StereoFoldMatrix(const Layout& in) {
 void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     AVChannelLayout inLayout = {};
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
-    if (in.channels == 8) inLayout = AV_CHANNEL_LAYOUT_7POINT1;
-    else if (in.channels == 6) inLayout = AV_CHANNEL_LAYOUT_5POINT1_BACK;
-    else inLayout = AV_CHANNEL_LAYOUT_STEREO;
+    // The channel masks of both are the wave format's.
+    av_channel_layout_from_mask(&inLayout, in.mask);
     SwrContext* swr = nullptr;
     swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, 48000, &inLayout, AV_SAMPLE_FMT_FLT, 48000, 0, nullptr);
     const auto matrix = StereoFoldMatrix(in);
@@ -216,53 +243,267 @@ void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     Record(state, Key("swresample", in, frames));
 }
 
+// ---- Reference components
+
+// The work block as the host lays it out: nine slot buffers, pointers by speaker position, and a
+// noise source that refills the slots before every timed run, so every run sees the same signal.
+class ComponentBlock {
+public:
+    ComponentBlock() {
+        std::mt19937 generator(1);
+        std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
+        for (std::uint32_t s = 0; s < kSlotCount; ++s) {
+            block.channels[SpeakerSlotPositions[s]] = slots_[s];
+            for (float& v : source_[s]) v = noise(generator);
+        }
+    }
+    void Refill(std::uint32_t mask, std::uint32_t frames) {
+        for (std::uint32_t s = 0; s < kSlotCount; ++s) std::memcpy(slots_[s], source_[s], frames * sizeof(float));
+        block.presentMask = mask;
+        block.sampleRate = 48000;
+        block.frameCount = frames;
+    }
+    PlanarBlock block = {};
+
+private:
+    float slots_[kSlotCount][kMaxBlockFrames];
+    float source_[kSlotCount][kMaxBlockFrames];
+};
+
+// One reference component, set up with the formats the host gives it for a 7.1 stream to stereo
+// (component 1 those of a stereo stream, which is the only one it processes).
+class BenchComponent {
+public:
+    explicit BenchComponent(int n) : n_(n) {
+        if (FAILED(CreateReferenceComponent(ComponentClassId(n), IID_ComponentProcessor,
+                                            reinterpret_cast<void**>(&processor_))))
+            std::abort();
+        processor_->QueryInterface(ComponentControlId(n), reinterpret_cast<void**>(&control_));
+        const std::uint32_t inputs[] = {0, 0x3, 0x63F, 0x3F, 0x3F, 0x3F, 0x63F};
+        const std::uint32_t outputs[] = {0, 0x37, 0x3, 0x3F, 0x3, 0x3, 0x3};
+        const UNCOMPRESSEDAUDIOFORMAT in = FloatFormat(LayoutOf(inputs[n]));
+        const UNCOMPRESSEDAUDIOFORMAT out = FloatFormat(LayoutOf(outputs[n]));
+        processor_->SetFormats(&in, &out);
+    }
+    ~BenchComponent() {
+        if (control_ != nullptr) control_->Release();
+        processor_->Release();
+    }
+    BenchComponent(const BenchComponent&) = delete;
+    BenchComponent& operator=(const BenchComponent&) = delete;
+
+    // One block as the chain hands it over, with the calls the chain makes right before
+    // Process: component 1 was bypassed (7.1 input) and headphones follow.
+    void Process(PlanarBlock* block) {
+        if (n_ == 2) static_cast<ComponentControl2*>(control_)->SetChainState(0, 0);
+        if (n_ == 4) static_cast<ComponentControl4*>(control_)->SetComponent1Active(0);
+        if (n_ == 5) static_cast<ComponentControl5*>(control_)->SetComponent1Active(0);
+        processor_->Process(block, block);
+    }
+
+private:
+    static Layout LayoutOf(std::uint32_t mask) {
+        return {"", mask, static_cast<std::uint32_t>(std::popcount(mask))};
+    }
+    int n_;
+    ComponentProcessor* processor_ = nullptr;
+    IUnknown* control_ = nullptr;
+};
+
+// The block layout each component meets in the default chain (7.1 to stereo); component 1 only
+// ever processes stereo.
+const std::uint32_t kComponentInputMask[] = {0, 0x3, 0x63F, 0x63F, 0x3F, 0x3F, 0x3};
+const char* const kComponentLayoutName[] = {"", "stereo", "7.1", "7.1", "5.1", "5.1", "stereo"};
+
+std::vector<InstructionSet> SupportedSets() {
+    std::vector<InstructionSet> sets;
+    for (std::uint32_t s = 0; s <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++s)
+        sets.push_back(static_cast<InstructionSet>(s));
+    return sets;
+}
+
+std::string ComponentLabel(int n) { return "component " + std::to_string(n); }
+const char kChainLabel[] = "chain";
+// A component case's result under one set: its label and the set's counter.
+std::string SetKey(const std::string& label, InstructionSet set) { return label + " " + InstructionSetName(set); }
+
+// Times `run` on the kernels of every set this machine runs, one block each in turn, so a change
+// in the machine's load hits every set alike and the ratios between them hold. Each run gets the
+// block refilled and the chain's flush-to-zero mode; only the run itself is timed. The counter
+// named after each set holds its nanoseconds per block.
+template <class Run>
+void TimeEverySet(benchmark::State& state, ComponentBlock& block, std::uint32_t mask, Run run) {
+    const std::vector<InstructionSet> sets = SupportedSets();
+    std::vector<double> totals(sets.size(), 0.0);
+    for (auto _ : state) {
+        double seconds = 0.0;
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            ForceInstructionSet(sets[s]);
+            block.Refill(mask, kComponentFrames);
+            const auto start = std::chrono::steady_clock::now();
+            {
+                ScopedFlushToZero flushToZero;
+                run(&block.block);
+            }
+            const auto end = std::chrono::steady_clock::now();
+            benchmark::ClobberMemory();
+            const double elapsed = std::chrono::duration<double>(end - start).count();
+            totals[s] += elapsed * 1e9;
+            seconds += elapsed;
+        }
+        state.SetIterationTime(seconds);
+    }
+    ForceInstructionSet(SupportedInstructionSet());
+    for (std::size_t s = 0; s < sets.size(); ++s)
+        state.counters[InstructionSetName(sets[s])] = benchmark::Counter(totals[s], benchmark::Counter::kAvgIterations);
+}
+
+void BM_Component(benchmark::State& state, int n) {
+    BenchComponent component(n);
+    auto block = std::make_unique<ComponentBlock>();
+    TimeEverySet(state, *block, kComponentInputMask[n], [&](PlanarBlock* b) { component.Process(b); });
+    Record(state, ComponentLabel(n));
+}
+
+// What the reference components do with a 7.1 block in the chain: component 1 is bypassed (not
+// stereo), 2 and 3 run on 7.1, the host's remix (not timed here) leaves 5.1 for component 4,
+// whose stereo goes to component 6.
+void BM_Chain(benchmark::State& state) {
+    BenchComponent two(2), three(3), four(4), six(6);
+    auto block = std::make_unique<ComponentBlock>();
+    TimeEverySet(state, *block, k71.mask, [&](PlanarBlock* b) {
+        two.Process(b);
+        three.Process(b);
+        b->presentMask = k51.mask;
+        four.Process(b);
+        six.Process(b);
+    });
+    Record(state, kChainLabel);
+}
+
 void RegisterAll() {
-    for (const Layout& in : {kStereo, k51, k71}) {
-        for (std::uint32_t frames : {480u, 1024u}) {
+    for (const Layout& in : kInputLayouts) {
+        for (std::uint32_t frames : kPeriods) {
             const std::string suffix = std::string(in.name) + "_to_stereo/" + std::to_string(frames);
             benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), BM_Memcpy, in, frames);
             benchmark::RegisterBenchmark(("APOProcess/" + suffix).c_str(), BM_ApoProcess, in, frames);
             benchmark::RegisterBenchmark(("swresample/" + suffix).c_str(), BM_Swresample, in, frames);
         }
     }
+    for (int n = 1; n <= kComponentCount; ++n)
+        benchmark::RegisterBenchmark(("component" + std::to_string(n)).c_str(), BM_Component, n)->UseManualTime();
+    benchmark::RegisterBenchmark("chain", BM_Chain)->UseManualTime();
 }
 
-// Collects ns per period from every run, then prints the ratios. With repetitions the median
-// stands for the case; the other aggregates (mean, deviation) are not times of a period.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Collects each case's nanoseconds per period and prints nothing itself: the table at the end is
+// the output. With repetitions the median stands for the case; the other aggregates (mean,
+// deviation) are not times of a period.
+class TableReporter : public benchmark::BenchmarkReporter {
 public:
+    bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            auto it = run.counters.find("ns_per_period");
-            if (it != run.counters.end()) Results()[run.report_label] = it->second.value * 1e9;
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            // A single run stands until a median of repetitions replaces it.
+            if (!median && medians_.count(run.report_label) != 0) continue;
+            if (median) medians_[run.report_label] = true;
+            Results()[run.report_label] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
+            for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) {
+                auto it = run.counters.find(InstructionSetName(static_cast<InstructionSet>(set)));
+                if (it != run.counters.end())
+                    Results()[SetKey(run.report_label, static_cast<InstructionSet>(set))] = it->second.value;
+            }
         }
-        ConsoleReporter::ReportRuns(runs);
+        std::fputc('.', stderr);
     }
+    void Finalize() override { std::fputc('\n', stderr); }
+
+private:
+    static double NanosecondsPer(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kSecond: return 1e9;
+            case benchmark::kMillisecond: return 1e6;
+            case benchmark::kMicrosecond: return 1e3;
+            case benchmark::kNanosecond: break;
+        }
+        return 1.0;
+    }
+    std::map<std::string, bool> medians_;
 };
 
-void PrintRatios() {
-    std::printf("\n%-18s %12s %12s %12s %10s %10s\n", "case", "memcpy ns", "APO ns", "swr ns", "APO/copy",
-                "APO/swr");
-    for (const Layout& in : {kStereo, k51, k71}) {
-        for (std::uint32_t frames : {480u, 1024u}) {
-            const double copy = Results()[Key("memcpy", in, frames)];
-            const double apo = Results()[Key("apo", in, frames)];
-            const double swr = Results()[Key("swresample", in, frames)];
-            const std::string name = std::string(in.name) + "->stereo/" + std::to_string(frames);
-            std::printf("%-18s %12.0f %12.0f %12.0f %10.2f %10.2f\n", name.c_str(), copy, apo, swr,
-                        copy > 0 ? apo / copy : 0.0, swr > 0 ? apo / swr : 0.0);
+// One line of the table: a case, its time, and up to two references with the case's time as a
+// fraction of theirs (below 1: the case is faster). Missing figures print as "-".
+void PrintRow(const std::string& name, std::uint32_t frames, const std::string& key, const char* reference1,
+              const std::string& key1, const char* reference2, const std::string& key2) {
+    const auto find = [](const std::string& k) {
+        auto it = Results().find(k);
+        return it == Results().end() ? 0.0 : it->second;
+    };
+    const double ns = find(key);
+    if (ns <= 0.0) return;
+    std::printf("%-28s %6u %11.0f %9.2f", name.c_str(), frames, ns, ns / frames);
+    for (const auto& [reference, k] : {std::pair{reference1, key1}, std::pair{reference2, key2}}) {
+        const double r = k.empty() ? 0.0 : find(k);
+        if (r > 0.0) {
+            std::printf("   %-10s %9.2f %7.2f", reference, r / frames, ns / r);
+        } else {
+            std::printf("   %-10s %9s %7s", reference, "-", "-");
         }
     }
+    std::printf("\n");
+}
+
+void PrintTable() {
+    std::printf("\nkernels: %s (the widest this machine runs)\n", InstructionSetName(SupportedInstructionSet()));
+    std::printf("%-28s %6s %11s %9s   %-10s %9s %7s   %-10s %9s %7s\n", "case", "frames", "ns/period", "ns/frame",
+                "vs", "ns/frame", "ratio", "vs", "ns/frame", "ratio");
+    for (const Layout& in : kInputLayouts) {
+        for (std::uint32_t frames : kPeriods) {
+            PrintRow(std::string("APOProcess ") + in.name + "->stereo", frames, Key("apo", in, frames), "memcpy",
+                     Key("memcpy", in, frames), "swresample", Key("swresample", in, frames));
+        }
+    }
+    const InstructionSet active = SupportedInstructionSet();
+    const bool avx2 = active == InstructionSet::kAvx2;
+    const auto printSets = [&](const std::string& name, const std::string& label) {
+        PrintRow(name + " " + InstructionSetName(active), kComponentFrames, SetKey(label, active), "plain",
+                 SetKey(label, InstructionSet::kPlain), "sse2", avx2 ? SetKey(label, InstructionSet::kSse2) : "");
+    };
+    for (int n = 1; n <= kComponentCount; ++n)
+        printSets(ComponentLabel(n) + " " + kComponentLayoutName[n], ComponentLabel(n));
+    printSets("chain 2,3,4,6 7.1", kChainLabel);
+}
+
+// Flags the caller did not give get the bench's defaults: five repetitions, each long enough to
+// settle yet short enough for the whole table to take a minute or two, run in random order so
+// that a change in the machine's load spreads over all cases instead of skewing a ratio.
+std::vector<char*> WithDefaults(int argc, char** argv) {
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char minTime[] = "--benchmark_min_time=0.05";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    const auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+        return false;
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+    if (!given("--benchmark_min_time")) args.push_back(minTime);
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving);
+    return args;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    std::vector<char*> args = WithDefaults(argc, argv);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios();
+    PrintTable();
     return 0;
 }
