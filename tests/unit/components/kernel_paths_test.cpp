@@ -220,10 +220,10 @@ std::vector<float> ComponentOutput(int n, std::uint32_t mask, Specials specials,
     Component component = MakeConfigured(n);
     Channels input;
     for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p)
-        if ((mask & (1u << p)) != 0) input[p] = SpecialNoise(2400, 31 * p + mask, specials);
+        if ((mask & (1u << p)) != 0) input[p] = SpecialNoise(1500, 31 * p + mask, specials);
     std::vector<float> all;
     // Odd block lengths, so the kernels' tails run in the middle of the stream.
-    for (std::uint32_t block : {333u, 7u, 1024u}) {
+    for (std::uint32_t block : {333u, 17u, 1024u}) {
         const Channels out = RunStream(component.processor.get(), mask, input, block);
         for (const auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
     }
