@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "component_harness.h"
 #include "components/biquad_cascade.h"
@@ -88,12 +90,19 @@ void PrintTo(const PathCase& c, std::ostream* os) {
     *os << InstructionSetName(c.set) << (c.flushToZero ? ", flush to zero" : ", denormals kept");
 }
 
+// Each case runs in the MXCSR mode it names: the chain flushes denormals, a component's own
+// tests need not.
 class KernelPathTest : public ::testing::TestWithParam<PathCase> {
 protected:
     void SetUp() override {
         if (static_cast<std::uint32_t>(GetParam().set) > static_cast<std::uint32_t>(SupportedInstructionSet()))
             GTEST_SKIP() << InstructionSetName(GetParam().set) << " is not supported on this machine";
+        if (GetParam().flushToZero) flush_.emplace();
     }
+    void TearDown() override { flush_.reset(); }
+
+private:
+    std::optional<ScopedFlushToZero> flush_;
 };
 
 using FirKernel = void (*)(const float*, std::uint32_t, const float*, std::uint32_t, float*);
@@ -106,8 +115,6 @@ FirKernel FirKernelOf(InstructionSet set) {
 // Checks that the FIR kernel gives the plain loop's bits for every filter length and frame count.
 TEST_P(KernelPathTest, SymmetricFirMatchesThePlainLoop) {
     const PathCase c = GetParam();
-    std::unique_ptr<ScopedFlushToZero> flush;
-    if (c.flushToZero) flush = std::make_unique<ScopedFlushToZero>();
     for (std::uint32_t taps : {1u, 3u, 5u, 9u, 241u, 481u, 1023u}) {
         const std::uint32_t history = taps - 1;
         std::vector<float> filter = SpecialNoise(taps, taps, Specials::kNone);
@@ -142,8 +149,6 @@ CascadeKernel CascadeKernelOf(InstructionSet set) {
 // over consecutive blocks of odd lengths, so the states carried between blocks agree too.
 TEST_P(KernelPathTest, BiquadCascadeMatchesThePlainLoop) {
     const PathCase c = GetParam();
-    std::unique_ptr<ScopedFlushToZero> flush;
-    if (c.flushToZero) flush = std::make_unique<ScopedFlushToZero>();
     const BiquadCoefficients bass = refcomp::LowShelf(48000.0, 100.0, 4.0);
     const BiquadCoefficients treble = refcomp::HighShelf(48000.0, 8000.0, 2.0);
     for (Specials specials : kAllSpecials) {
@@ -185,8 +190,6 @@ MixKernel MixKernelOf(InstructionSet set) {
 // written over the first two inputs, as the fold-down does.
 TEST_P(KernelPathTest, StereoMixMatchesThePlainLoop) {
     const PathCase c = GetParam();
-    std::unique_ptr<ScopedFlushToZero> flush;
-    if (c.flushToZero) flush = std::make_unique<ScopedFlushToZero>();
     const float gains[] = {1.0f, 0.0f, 0.70710677f, 0.5f, -0.0f, 0.25f, 0.70710677f, 0.0f, 0.5f};
     for (Specials specials : kAllSpecials) {
         for (std::uint32_t count = 2; count <= kSlotCount; ++count) {
@@ -236,8 +239,6 @@ std::vector<float> ComponentOutput(int n, std::uint32_t mask, Specials specials,
 // special value on its own; here they come all together.
 TEST_P(KernelPathTest, ComponentsMatchThePlainPath) {
     const PathCase c = GetParam();
-    std::unique_ptr<ScopedFlushToZero> flush;
-    if (c.flushToZero) flush = std::make_unique<ScopedFlushToZero>();
     for (int n : {2, 3, 4, 5}) {
         for (std::uint32_t mask : {0x3u, 0x33u, 0x107u, 0x37u, 0x3Fu, 0x637u, 0x63Fu, 0x73Fu}) {
             for (Specials specials : {Specials::kNone, Specials::kMixed}) {
