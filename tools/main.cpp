@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "tools/apo_module.h"
+#include "tools/check/check_command.h"
 #include "tools/engine.h"
 #include "tools/measure/measure_command.h"
 #include "tools/options.h"
@@ -107,7 +108,17 @@ int Process(const lfxhost::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "measure") return lfxhost::measure::RunMeasureCommand(argc - 1, argv + 1);
+    // Verbs other than processing a file; each takes the arguments from its own name on.
+    struct Verb {
+        const char* name;
+        int (*run)(int argc, char** argv);
+    };
+    static const Verb kVerbs[] = {
+        {"check", [](int count, char** args) { return lfxhost::check::RunCheckCommand(count + 1, args - 1); }},
+        {"measure", lfxhost::measure::RunMeasureCommand},
+    };
+    for (const Verb& verb : kVerbs)
+        if (argc >= 2 && std::string(argv[1]) == verb.name) return verb.run(argc - 1, argv + 1);
     lfxhost::Options options;
     std::string error;
     if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return Report(error, kUsageError);

@@ -1,0 +1,242 @@
+#include "tools/check/check_support.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tools/audio_format.h"
+#include "tools/hresult_text.h"
+#include "tools/media_type.h"
+
+namespace lfxhost::check {
+namespace {
+
+// A quiet NaN with a payload no arithmetic produces, so a canary cannot be rewritten by chance.
+constexpr std::uint32_t kCanaryBits = 0x7FC0DEADu;
+
+float CanaryValue() {
+    float value;
+    std::memcpy(&value, &kCanaryBits, sizeof value);
+    return value;
+}
+
+bool IsCanary(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == kCanaryBits;
+}
+
+bool CanariesAfter(const std::vector<float>& buffer, std::size_t used) {
+    for (std::size_t i = used; i < buffer.size(); ++i) {
+        if (!IsCanary(buffer[i])) return false;
+    }
+    return true;
+}
+
+HRESULT AskInput(IAudioProcessingObject* apo, const UNCOMPRESSEDAUDIOFORMAT& format, ComPtr<IAudioMediaType>* type) {
+    HRESULT hr = CreateMediaType(format, type->Receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IAudioMediaType> supported;
+    return apo->IsInputFormatSupported(nullptr, type->get(), supported.Receive());
+}
+
+HRESULT AskOutput(IAudioProcessingObject* apo, IAudioMediaType* input, const UNCOMPRESSEDAUDIOFORMAT& format) {
+    ComPtr<IAudioMediaType> type;
+    HRESULT hr = CreateMediaType(format, type.Receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IAudioMediaType> supported;
+    return apo->IsOutputFormatSupported(input, type.get(), supported.Receive());
+}
+
+}  // namespace
+
+TestEndpoint::TestEndpoint()
+    : notifications_(std::make_shared<EndpointNotifications>()), enumeratorClass_(notifications_) {
+    systemEffects_.Attach(MemoryPropertyStore::Create());
+    endpoint_.Attach(MemoryPropertyStore::Create());
+    registration_ = enumeratorClass_.Register();
+}
+
+TestEndpoint::~TestEndpoint() = default;
+
+bool TestEndpoint::Ready(std::string* error) const {
+    if (!systemEffects_ || !endpoint_) {
+        *error = "out of memory for the property stores";
+        return false;
+    }
+    if (FAILED(registration_)) {
+        *error = "registering the device enumerator class failed";
+        return false;
+    }
+    return true;
+}
+
+HRESULT GetFactory(const Target& target, ComPtr<IClassFactory>* factory) {
+    const HRESULT hr = target.getClassObject(target.clsid, IID_IClassFactory, factory->ReceiveVoid());
+    if (SUCCEEDED(hr) && !*factory) return E_POINTER;
+    return hr;
+}
+
+bool CreateApo(const Target& target, Apo* apo, std::string* error) {
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = GetFactory(target, &factory);
+    if (FAILED(hr)) {
+        *error = "DllGetClassObject failed: " + HresultText(hr);
+        return false;
+    }
+    hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo->object.ReceiveVoid());
+    if (FAILED(hr) || !apo->object) {
+        *error = "CreateInstance for IAudioProcessingObject failed: " + HresultText(FAILED(hr) ? hr : E_POINTER);
+        return false;
+    }
+    hr = apo->object->QueryInterface(IID_IAudioProcessingObjectRT, apo->realTime.ReceiveVoid());
+    if (FAILED(hr) || !apo->realTime) {
+        *error = "the object does not answer IAudioProcessingObjectRT: " + HresultText(hr);
+        return false;
+    }
+    hr = apo->object->QueryInterface(IID_IAudioProcessingObjectConfiguration, apo->configuration.ReceiveVoid());
+    if (FAILED(hr) || !apo->configuration) {
+        *error = "the object does not answer IAudioProcessingObjectConfiguration: " + HresultText(hr);
+        return false;
+    }
+    return true;
+}
+
+APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint* endpoint) {
+    APOInitSystemEffects init{};
+    init.APOInit.cbSize = sizeof init;
+    init.APOInit.clsid = target.clsid;
+    if (endpoint != nullptr) {
+        init.pAPOEndpointProperties = endpoint->endpointProperties();
+        init.pAPOSystemEffectsProperties = endpoint->systemEffects();
+    }
+    return init;
+}
+
+bool CreateInitializedApo(const Target& target, const TestEndpoint& endpoint, Apo* apo, std::string* error) {
+    if (!endpoint.Ready(error) || !CreateApo(target, apo, error)) return false;
+    APOInitSystemEffects init = InitRecord(target, &endpoint);
+    const HRESULT hr = apo->object->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
+    if (FAILED(hr)) {
+        *error = "Initialize failed: " + HresultText(hr);
+        return false;
+    }
+    return true;
+}
+
+std::string DescribePair(const FormatPair& pair) {
+    return DescribeFormat(pair.input) + " -> " + DescribeFormat(pair.output);
+}
+
+std::vector<FormatPair> AcceptedPairs(IAudioProcessingObject* apo) {
+    static const FLOAT32 kRates[] = {48000.0f, 44100.0f};
+    std::vector<FormatPair> pairs;
+    for (const FLOAT32 rate : kRates) {
+        for (int i = 0; i < CommonLayoutCount(); ++i) {
+            const DWORD inMask = CommonLayouts()[i].mask;
+            const UNCOMPRESSEDAUDIOFORMAT input = FloatFormat(PositionCount(inMask), inMask, rate);
+            ComPtr<IAudioMediaType> inputType;
+            if (AskInput(apo, input, &inputType) != S_OK) continue;
+            for (int o = 0; o < CommonLayoutCount(); ++o) {
+                const DWORD outMask = CommonLayouts()[o].mask;
+                const UNCOMPRESSEDAUDIOFORMAT output = FloatFormat(PositionCount(outMask), outMask, rate);
+                if (AskOutput(apo, inputType.get(), output) == S_OK) pairs.push_back({input, output});
+            }
+        }
+    }
+    // Stereo to stereo at 48000 Hz first: the stream every module should take.
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        if (pairs[p].input.dwChannelMask == KSAUDIO_SPEAKER_STEREO &&
+            pairs[p].output.dwChannelMask == KSAUDIO_SPEAKER_STEREO && pairs[p].input.fFramesPerSecond == 48000.0f) {
+            std::swap(pairs[0], pairs[p]);
+            break;
+        }
+    }
+    return pairs;
+}
+
+Stream::Stream(Apo& apo, const FormatPair& pair, UINT32 maxFrames)
+    : apo_(apo),
+      pair_(pair),
+      maxFrames_(maxFrames),
+      input_(static_cast<std::size_t>(maxFrames) * pair.input.dwSamplesPerFrame + kCanaryFloats, CanaryValue()),
+      output_(static_cast<std::size_t>(maxFrames) * pair.output.dwSamplesPerFrame + kCanaryFloats, CanaryValue()) {
+    std::fill(input_.begin(), input_.end() - kCanaryFloats, 0.0f);
+    std::fill(output_.begin(), output_.end() - kCanaryFloats, 0.0f);
+    CreateMediaType(pair.input, inputType_.Receive());
+    CreateMediaType(pair.output, outputType_.Receive());
+}
+
+Stream::~Stream() {
+    if (locked_) Unlock();
+}
+
+HRESULT Stream::Lock() {
+    if (!inputType_ || !outputType_) return E_OUTOFMEMORY;
+    APO_CONNECTION_DESCRIPTOR input{};
+    input.Type = APO_CONNECTION_BUFFER_TYPE_EXTERNAL;
+    input.pBuffer = reinterpret_cast<UINT_PTR>(input_.data());
+    input.u32MaxFrameCount = maxFrames_;
+    input.pFormat = inputType_.get();
+    input.u32Signature = APO_CONNECTION_DESCRIPTOR_SIGNATURE;
+    APO_CONNECTION_DESCRIPTOR output = input;
+    output.pBuffer = reinterpret_cast<UINT_PTR>(output_.data());
+    output.pFormat = outputType_.get();
+    APO_CONNECTION_DESCRIPTOR* inputs[] = {&input};
+    APO_CONNECTION_DESCRIPTOR* outputs[] = {&output};
+    const HRESULT hr = apo_.configuration->LockForProcess(1, inputs, 1, outputs);
+    locked_ = SUCCEEDED(hr);
+    return hr;
+}
+
+HRESULT Stream::Unlock() {
+    locked_ = false;
+    return apo_.configuration->UnlockForProcess();
+}
+
+APO_CONNECTION_PROPERTY Stream::Process(UINT32 frames, APO_BUFFER_FLAGS flags) {
+    APO_CONNECTION_PROPERTY input{};
+    input.pBuffer = reinterpret_cast<UINT_PTR>(input_.data());
+    input.u32ValidFrameCount = frames;
+    input.u32BufferFlags = flags;
+    input.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
+    APO_CONNECTION_PROPERTY output{};
+    output.pBuffer = reinterpret_cast<UINT_PTR>(output_.data());
+    output.u32ValidFrameCount = 0;
+    output.u32BufferFlags = BUFFER_INVALID;
+    output.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
+    APO_CONNECTION_PROPERTY* inputs[] = {&input};
+    APO_CONNECTION_PROPERTY* outputs[] = {&output};
+    apo_.realTime->APOProcess(1, inputs, 1, outputs);
+    return output;
+}
+
+bool Stream::CanariesIntact() const {
+    return CanariesAfter(input_, input_.size() - kCanaryFloats) && CanariesAfter(output_, output_.size() - kCanaryFloats);
+}
+
+MxcsrWatch::MxcsrWatch() : expected_(_mm_getcsr()) {}
+
+bool MxcsrWatch::Changed(const char* what) {
+    // The exception flags (bits 0 to 5) are sticky status, set by any arithmetic; only the
+    // control bits belong to the caller.
+    constexpr unsigned int kStatusFlags = 0x3F;
+    const unsigned int now = _mm_getcsr();
+    if ((now & ~kStatusFlags) == (expected_ & ~kStatusFlags)) return false;
+    _mm_setcsr(expected_);
+    if (firstChange_ == nullptr) firstChange_ = what;
+    return true;
+}
+
+bool AllFinite(const float* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(samples[i])) return false;
+    }
+    return true;
+}
+
+std::string Count(std::uint64_t value, const char* unit) { return std::to_string(value) + " " + unit; }
+
+}  // namespace lfxhost::check

@@ -1,0 +1,80 @@
+// Check 4, Initialize: a valid APOInitSystemEffects with the endpoint's stores and one with null
+// stores; wrong sizes refused with E_INVALIDARG; LockForProcess before Initialize answered with an
+// error; a second Initialize reported as the module answers it.
+#include <cstring>
+#include <vector>
+
+#include "tools/check/check_support.h"
+#include "tools/hresult_text.h"
+
+namespace lfxhost::check {
+namespace {
+
+HRESULT InitializeWith(IAudioProcessingObject* apo, const APOInitSystemEffects& record, UINT32 size) {
+    // Room beyond the record, so that a module that reads the size it is told reads our memory.
+    std::vector<BYTE> data(sizeof record + 64, 0);
+    std::memcpy(data.data(), &record, sizeof record);
+    return apo->Initialize(size, data.data());
+}
+
+std::string SizeProblem(const Target& target, const TestEndpoint& endpoint, bool* notInvalidArg) {
+    const APOInitSystemEffects record = InitRecord(target, &endpoint);
+    const UINT32 sizes[] = {0, sizeof(APOInitBaseStruct), sizeof record - 1, sizeof record + 8};
+    for (const UINT32 size : sizes) {
+        Apo apo;
+        std::string error;
+        if (!CreateApo(target, &apo, &error)) return error;
+        const HRESULT hr = InitializeWith(apo.object.get(), record, size);
+        if (SUCCEEDED(hr)) return "Initialize with " + std::to_string(size) + " bytes answered " + HresultText(hr);
+        if (hr != E_INVALIDARG) *notInvalidArg = true;
+    }
+    return {};
+}
+
+}  // namespace
+
+Result InitializeCheck(const Target& target) {
+    TestEndpoint endpoint;
+    std::string error;
+    if (!endpoint.Ready(&error)) return Fail(error);
+
+    // Before Initialize: a lock with formats the module would take once initialized.
+    Apo early;
+    if (!CreateApo(target, &early, &error)) return Fail(error);
+    const std::vector<FormatPair> pairs = AcceptedPairs(early.object.get());
+    HRESULT earlyLock = E_FAIL;
+    if (!pairs.empty()) {
+        Stream stream(early, pairs[0], 480);
+        earlyLock = stream.Lock();
+    }
+
+    bool notInvalidArg = false;
+    const std::string sizeProblem = SizeProblem(target, endpoint, &notInvalidArg);
+    if (!sizeProblem.empty()) return Fail(sizeProblem + "; a record of the wrong size must be refused with E_INVALIDARG");
+
+    Apo apo;
+    if (!CreateApo(target, &apo, &error)) return Fail(error);
+    APOInitSystemEffects record = InitRecord(target, &endpoint);
+    HRESULT hr = apo.object->Initialize(sizeof record, reinterpret_cast<BYTE*>(&record));
+    if (FAILED(hr)) return Fail("Initialize with a valid record and the endpoint's stores failed: " + HresultText(hr));
+    const HRESULT second = apo.object->Initialize(sizeof record, reinterpret_cast<BYTE*>(&record));
+
+    Apo bare;
+    if (!CreateApo(target, &bare, &error)) return Fail(error);
+    APOInitSystemEffects nullStores = InitRecord(target, nullptr);
+    const HRESULT withoutStores = bare.object->Initialize(sizeof nullStores, reinterpret_cast<BYTE*>(&nullStores));
+
+    const std::string behaviour = "; with null stores Initialize answers " + HresultText(withoutStores) +
+                                  "; a second Initialize answers " + HresultText(second);
+    if (SUCCEEDED(earlyLock)) {
+        return Warn("LockForProcess before Initialize answered " + HresultText(earlyLock) +
+                    "; a module that needs its stores must refuse it" + behaviour);
+    }
+    if (notInvalidArg) {
+        return Warn("records of the wrong size are refused, but not all with E_INVALIDARG" + behaviour);
+    }
+    return Pass("valid record accepted, wrong sizes refused with E_INVALIDARG, LockForProcess before Initialize "
+                "refused with " + HresultText(earlyLock) + behaviour);
+}
+
+}  // namespace lfxhost::check

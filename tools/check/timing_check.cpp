@@ -1,0 +1,57 @@
+// Check 9, timing: the median, 99th percentile and maximum cost of APOProcess against the period.
+// A module that needs more than a tenth of the period leaves the rest of the graph little room
+// (WARN); one whose typical call takes longer than the period glitches (FAIL). The maximum alone
+// only warns: one slow call can be the machine, not the module.
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "tools/check/check_support.h"
+#include "tools/hresult_text.h"
+#include "tools/statistics.h"
+
+namespace lfxhost::check {
+namespace {
+
+constexpr int kWarmUpPeriods = 20;
+constexpr int kPeriods = 200;
+
+std::string Figures(const CostStatistics& costs, double periodUs) {
+    char text[160];
+    std::snprintf(text, sizeof text, "median %.1f us, 99th percentile %.1f us, maximum %.1f us of a %.0f us period",
+                  costs.Median(), costs.Percentile(99.0), costs.Max(), periodUs);
+    return text;
+}
+
+}  // namespace
+
+Result TimingCheck(const Target& target) {
+    TestEndpoint endpoint;
+    Apo apo;
+    std::string error;
+    if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
+    if (pairs.empty()) return Fail("the module accepts no float pair to process");
+    const UINT32 frames = static_cast<UINT32>(pairs[0].input.fFramesPerSecond / 100.0f);
+    Stream stream(apo, pairs[0], frames);
+    const HRESULT hr = stream.Lock();
+    if (FAILED(hr)) return Fail("LockForProcess failed: " + HresultText(hr));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * stream.inputChannels(); ++i) {
+        stream.input()[i] = (i % 2 == 0 ? 0.1f : -0.1f);
+    }
+    for (int period = 0; period < kWarmUpPeriods; ++period) stream.Process(frames);
+    CostStatistics costs;
+    costs.Reserve(kPeriods);
+    for (int period = 0; period < kPeriods; ++period) {
+        const auto before = std::chrono::steady_clock::now();
+        stream.Process(frames);
+        costs.Add(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+    }
+    const double periodUs = 1e6 * frames / pairs[0].input.fFramesPerSecond;
+    const std::string figures = Figures(costs, periodUs);
+    if (costs.Median() > periodUs || costs.Percentile(99.0) > periodUs) return Fail(figures);
+    if (costs.Max() > periodUs || costs.Percentile(99.0) > periodUs / 10) return Warn(figures);
+    return Pass(figures);
+}
+
+}  // namespace lfxhost::check
