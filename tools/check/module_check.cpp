@@ -5,6 +5,7 @@
 // once every object is released. A module linked into the program has no file to look at; its
 // line says so and only the unload answer is checked.
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>

@@ -3,6 +3,7 @@
 // thread while it processes. It must not crash, and its output must stay finite with the right
 // frame counts.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace lfxhost::check {
 namespace {
 
 constexpr int kPeriods = 400;
+constexpr int kMinimumNotifications = 2000;
 
 // Changes the numeric settings and notifies the clients, round after round, until stopped.
 void Storm(TestEndpoint& endpoint, const std::atomic<bool>& stop, std::atomic<int>* sent) {
@@ -58,7 +60,13 @@ Result NotificationCheck(const Target& target) {
     std::atomic<int> sent{0};
     std::thread notifier([&] { Storm(endpoint, stop, &sent); });
     std::string problem;
-    for (int period = 0; period < kPeriods && problem.empty(); ++period) {
+    // At least kPeriods periods, and on until the storm has delivered its share: a fast module
+    // could otherwise finish before the other thread got going.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int period = 0;
+    for (; problem.empty() && (period < kPeriods || sent.load() < kMinimumNotifications) &&
+           std::chrono::steady_clock::now() < giveUp;
+         ++period) {
         const APO_CONNECTION_PROPERTY output = stream.Process(frames);
         if (output.u32ValidFrameCount != frames) {
             problem = "during the storm APOProcess produced " + Count(output.u32ValidFrameCount, "frames") + " for " +
@@ -73,7 +81,7 @@ Result NotificationCheck(const Target& target) {
     stream.Unlock();
     if (!problem.empty()) return Fail(problem);
     return Pass(std::to_string(sent.load()) + " property-change notifications while processing " +
-                std::to_string(kPeriods) + " periods: output finite, frame counts right");
+                std::to_string(period) + " periods: output finite, frame counts right");
 }
 
 }  // namespace lfxhost::check

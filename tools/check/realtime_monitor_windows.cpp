@@ -5,13 +5,14 @@
 // the same function through another name of the DLL.
 #ifdef _WIN32
 
-#include <psapi.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/check/realtime_monitor.h"
+
+// After the platform's headers, which it builds on.
+#include <psapi.h>
 
 namespace lfxhost::check {
 namespace {

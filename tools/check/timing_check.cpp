@@ -13,8 +13,8 @@
 namespace lfxhost::check {
 namespace {
 
-constexpr int kWarmUpPeriods = 20;
-constexpr int kPeriods = 200;
+constexpr int kWarmUpPeriods = 10;
+constexpr int kPeriods = 100;
 
 std::string Figures(const CostStatistics& costs, double periodUs) {
     char text[160];

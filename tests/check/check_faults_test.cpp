@@ -1,0 +1,119 @@
+// The checks against the check module: each fault makes its check report FAIL or WARN, and the
+// module without faults passes every check.
+#include <gtest/gtest.h>
+
+#include "tests/check/module_under_check.h"
+#include "tools/check/check_runner.h"
+
+namespace checktest {
+namespace {
+
+using checkmodule::Fault;
+using lfxhost::check::State;
+
+const char* StateName(State state) {
+    switch (state) {
+        case State::Pass:
+            return "PASS";
+        case State::Warn:
+            return "WARN";
+        case State::Fail:
+            return "FAIL";
+        case State::Skip:
+            return "SKIP";
+    }
+    return "?";
+}
+
+struct FaultCase {
+    Fault fault;
+    const char* check;
+    State expected;
+};
+
+const FaultCase kFaultCases[] = {
+    {Fault::ModuleLockLeak, "module", State::Fail},
+    {Fault::AggregationAccepted, "com", State::Fail},
+    {Fault::UnknownInterfaceLeftSet, "com", State::Fail},
+    {Fault::ReferenceLeak, "com", State::Fail},
+    {Fault::WrongClassId, "registration", State::Fail},
+    {Fault::AnyInitializeSize, "initialize", State::Fail},
+    {Fault::LockBeforeInitialize, "initialize", State::Warn},
+    {Fault::UnhelpfulSuggestion, "formats", State::Warn},
+    {Fault::OddFormatCode, "formats", State::Fail},
+    {Fault::SecondLockAccepted, "lock", State::Fail},
+    {Fault::OverlapAccepted, "lock", State::Fail},
+    {Fault::LockLeak, "lock", State::Fail},
+    {Fault::WrongFrameCount, "processing", State::Fail},
+    {Fault::OutputNotWritten, "processing", State::Fail},
+    {Fault::PastTheEnd, "processing", State::Fail},
+    {Fault::MxcsrChanged, "processing", State::Fail},
+    {Fault::StickyNan, "processing", State::Fail},
+    {Fault::RealTimeAllocation, "realtime", State::Fail},
+    {Fault::RealTimeLock, "realtime", State::Fail},
+    {Fault::Slow, "timing", State::Fail},
+    {Fault::LatencyUnderstated, "latency", State::Warn},
+    {Fault::LatencyDrift, "latency", State::Warn},
+    {Fault::NotificationPoisons, "notifications", State::Fail},
+    {Fault::ObjectLeak, "soak", State::Fail},
+};
+
+class CheckFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+// Checks that the fault makes its check report the expected state.
+TEST_P(CheckFaultTest, ReportsTheFault) {
+    const FaultCase& c = GetParam();
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    const lfxhost::check::CheckEntry* check = FindCheck(c.check);
+    ASSERT_NE(nullptr, check);
+    SelectFault(c.fault);
+    const lfxhost::check::Result result = check->run(module.target());
+    EXPECT_STREQ(StateName(c.expected), StateName(result.state)) << c.check << ": " << result.reason;
+    EXPECT_FALSE(result.reason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, CheckFaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = checkmodule::FaultName(info.param.fault);
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+// Checks that the module without a fault passes every check, run as the tool runs them.
+TEST(CheckModuleTest, PassesEveryCheckWithoutFaults) {
+    ModuleUnderCheck module;
+    std::string error;
+#ifndef _WIN32
+    // A linked module is there before the first check; a DLL is loaded after the module check.
+    ASSERT_TRUE(module.Load(&error)) << error;
+#endif
+    const lfxhost::check::Report report = lfxhost::check::RunChecks(
+        &module.target(),
+        [&module](lfxhost::check::Target* target, std::string* why) {
+            return target->getClassObject != nullptr || module.Load(why);
+        },
+        {}, {});
+    ASSERT_EQ(static_cast<std::size_t>(lfxhost::check::CheckCount()), report.outcomes.size());
+    for (const lfxhost::check::CheckOutcome& outcome : report.outcomes) {
+        EXPECT_EQ(State::Pass, outcome.result.state)
+            << outcome.check->name << ": " << StateName(outcome.result.state) << " " << outcome.result.reason;
+    }
+    EXPECT_EQ(lfxhost::check::CheckCount(), report.passed);
+}
+
+// Checks that every check of the table is proved by at least one fault.
+TEST(CheckModuleTest, EveryCheckHasAFault) {
+    for (int i = 0; i < lfxhost::check::CheckCount(); ++i) {
+        const std::string name = lfxhost::check::Checks()[i].name;
+        bool proved = false;
+        for (const FaultCase& c : kFaultCases) proved = proved || name == c.check;
+        EXPECT_TRUE(proved) << name;
+    }
+}
+
+}  // namespace
+}  // namespace checktest
