@@ -38,7 +38,8 @@ private:
 };
 
 // Memory the process holds for its own use: natively the bytes live on the heap, in the Windows
-// build the private bytes of the process. False when this build cannot tell.
+// build the private bytes of the process (the working set under Wine, which reports no private
+// bytes). False when this build cannot tell.
 bool MemoryInUse(std::int64_t* bytes);
 
 }  // namespace lfxhost::check

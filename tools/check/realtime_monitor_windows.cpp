@@ -232,7 +232,10 @@ bool MemoryInUse(std::int64_t* bytes) {
                                  sizeof counters)) {
         return false;
     }
-    *bytes = static_cast<std::int64_t>(counters.PrivateUsage);
+    // Wine reports no private bytes (it takes them from the swap use of the process); there the
+    // working set, which a leak of written memory grows as well, stands in.
+    const SIZE_T used = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize;
+    *bytes = static_cast<std::int64_t>(used);
     return true;
 }
 
