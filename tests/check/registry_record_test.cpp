@@ -1,0 +1,81 @@
+// The registration check against the registry: with the check module's class registered as the
+// case says, the record under AudioEngine\AudioProcessingObjects is compared value by value and
+// InprocServer32 must give the threading model "Both".
+#include <gtest/gtest.h>
+
+#include "tests/check/module_under_check.h"
+#include "tests/unit/server/test_registry.h"
+
+namespace checktest {
+namespace {
+
+using lfxhost::check::State;
+
+const WString kApoKey = WIDE("AudioEngine\\AudioProcessingObjects\\{9B1C6E2D-3F4A-4B5C-8D7E-1A2B3C4D5E6F}");
+const WString kClassKey = WIDE("CLSID\\{9B1C6E2D-3F4A-4B5C-8D7E-1A2B3C4D5E6F}");
+
+void WriteDword(const WString& path, const WCHAR* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_WRITE, nullptr, &key, nullptr));
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+// The record the check module's objects report, as a registration would write it.
+void WriteRecord(DWORD maxInstances) {
+    test_registry::WriteString(kApoKey, WIDE("FriendlyName"), WIDE("lfxhost check module"));
+    test_registry::WriteString(kApoKey, WIDE("Copyright"), WIDE(""));
+    const struct {
+        const WCHAR* name;
+        DWORD value;
+    } numbers[] = {
+        {WIDE("MajorVersion"), 1},         {WIDE("MinorVersion"), 0},         {WIDE("Flags"), 0xC},
+        {WIDE("MinInputConnections"), 1},  {WIDE("MaxInputConnections"), 1},  {WIDE("MinOutputConnections"), 1},
+        {WIDE("MaxOutputConnections"), 1}, {WIDE("MaxInstances"), maxInstances}, {WIDE("NumAPOInterfaces"), 1},
+    };
+    for (const auto& number : numbers) WriteDword(kApoKey, number.name, number.value);
+    test_registry::WriteString(kApoKey, WIDE("APOInterface0"), WIDE("{FD7F2B29-24D0-4B5C-B177-592C39F9CA10}"));
+}
+
+struct RegistryCase {
+    const char* name;
+    bool writeRecord;
+    DWORD maxInstances;
+    const WCHAR* threadingModel;
+    State expected;
+};
+
+const RegistryCase kRegistryCases[] = {
+    {"registered_as_reported", true, 0xFFFFFFFF, WIDE("Both"), State::Pass},
+    {"apartment_threaded", true, 0xFFFFFFFF, WIDE("Apartment"), State::Fail},
+    {"record_differs", true, 1, WIDE("Both"), State::Warn},
+    {"class_without_apo_record", false, 0, WIDE("Both"), State::Warn},
+};
+
+class RegistryRecordTest : public ::testing::TestWithParam<RegistryCase> {
+protected:
+    void TearDown() override {
+        test_registry::DeleteTree(kApoKey);
+        test_registry::DeleteTree(kClassKey);
+    }
+};
+
+// Checks that the registered entries are judged as the case expects.
+TEST_P(RegistryRecordTest, JudgesTheRegisteredEntries) {
+    const RegistryCase& c = GetParam();
+    if (c.writeRecord) WriteRecord(c.maxInstances);
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr, WIDE("lfxcheckmodule.dll"));
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), c.threadingModel);
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
+    EXPECT_EQ(static_cast<int>(c.expected), static_cast<int>(result.state)) << result.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryRecordTest, ::testing::ValuesIn(kRegistryCases),
+                         [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace checktest
