@@ -69,6 +69,17 @@ extern "C" HRESULT CheckModuleCanUnloadNow() {
     return checkmodule::ModuleLockCount() == 0 ? S_OK : S_FALSE;
 }
 
-// The module writes no registry entries: the check tests do not register it.
-extern "C" HRESULT CheckModuleRegisterServer() { return S_OK; }
+#ifdef LFX_CHECK_MODULE_FOREIGN_IMPORT
+// The variant that imports from a DLL which is no system DLL.
+extern "C" __declspec(dllimport) int CheckHelperValue();
+#endif
+
+// The module writes no registry entries: the check tests write what a registration would.
+extern "C" HRESULT CheckModuleRegisterServer() {
+#ifdef LFX_CHECK_MODULE_FOREIGN_IMPORT
+    return CheckHelperValue() == 1 ? S_OK : E_FAIL;
+#else
+    return S_OK;
+#endif
+}
 extern "C" HRESULT CheckModuleUnregisterServer() { return S_OK; }
