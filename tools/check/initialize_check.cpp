@@ -42,7 +42,8 @@ Result InitializeCheck(const Target& target) {
     Apo early;
     if (!CreateApo(target, &early, &error)) return Fail(error);
     const std::vector<FormatPair> pairs = AcceptedPairs(early.object.get());
-    HRESULT earlyLock = E_FAIL;
+    // A module that refuses every format before Initialize cannot be locked either.
+    HRESULT earlyLock = APOERR_FORMAT_NOT_SUPPORTED;
     if (!pairs.empty()) {
         Stream stream(early, pairs[0], 480);
         earlyLock = stream.Lock();
@@ -73,8 +74,9 @@ Result InitializeCheck(const Target& target) {
     if (notInvalidArg) {
         return Warn("records of the wrong size are refused, but not all with E_INVALIDARG" + behaviour);
     }
-    return Pass("valid record accepted, wrong sizes refused with E_INVALIDARG, LockForProcess before Initialize "
-                "refused with " + HresultText(earlyLock) + behaviour);
+    const std::string beforeInitialize = pairs.empty() ? "before Initialize no float format is accepted"
+                                                       : "LockForProcess before Initialize refused with " + HresultText(earlyLock);
+    return Pass("valid record accepted, wrong sizes refused with E_INVALIDARG, " + beforeInitialize + behaviour);
 }
 
 }  // namespace lfxhost::check

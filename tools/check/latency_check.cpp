@@ -1,6 +1,7 @@
 // Check 10, latency: once the module's start-up behaviour (a fade-in, say) is over, an impulse
 // arrives at the output exactly GetLatency later; GetLatency gives the same answer on every call
 // and after a relock.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -26,7 +27,6 @@ std::int64_t ToFrames(HNSTIME latency, FLOAT32 rate) {
 // The frame at which the impulse comes out, -1 when it does not.
 std::int64_t MeasureArrival(Stream& stream, UINT32 frames) {
     const std::size_t inSamples = static_cast<std::size_t>(frames) * stream.inputChannels();
-    const std::size_t outSamples = static_cast<std::size_t>(frames) * stream.outputChannels();
     std::vector<float> heard;
     for (int period = 0; period < kListenPeriods; ++period) {
         std::fill(stream.input(), stream.input() + inSamples, 0.0f);
@@ -43,7 +43,6 @@ std::int64_t MeasureArrival(Stream& stream, UINT32 frames) {
             }
             heard.push_back(loudest);
         }
-        (void)outSamples;
     }
     float peak = 0.0f;
     for (const float level : heard) peak = std::max(peak, level);
