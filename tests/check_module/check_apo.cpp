@@ -10,6 +10,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "tests/check_module/faults.h"
 #include "tools/audio_format.h"
 #include "tools/media_type.h"
@@ -28,6 +32,15 @@ std::atomic<long> g_moduleLocks{0};
 void* volatile g_scratch = nullptr;
 // The last block a leak fault kept; the earlier ones are lost, which is the fault.
 void* volatile g_kept = nullptr;
+
+// The faults that leak do it on purpose; the leak checker of sanitized builds is told so.
+void LeakOnPurpose(void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (block != nullptr) __lsan_ignore_object(block);
+#else
+    (void)block;
+#endif
+}
 
 bool AcceptedRate(FLOAT32 rate) { return rate == 44100.0f || rate == 48000.0f; }
 
@@ -56,7 +69,10 @@ public:
             *ppv = static_cast<IAudioProcessingObject*>(this);
         } else if (IsEqualIID(riid, IID_IAudioProcessingObjectRT)) {
             *ppv = static_cast<IAudioProcessingObjectRT*>(this);
-            if (fault_ == Fault::ReferenceLeak) AddRef();
+            if (fault_ == Fault::ReferenceLeak) {
+                AddRef();
+                LeakOnPurpose(this);
+            }
         } else if (IsEqualIID(riid, IID_IAudioProcessingObjectConfiguration)) {
             *ppv = static_cast<IAudioProcessingObjectConfiguration*>(this);
         } else if (IsEqualIID(riid, IID_IAudioSystemEffects)) {
@@ -188,6 +204,7 @@ HRESULT CheckApo::Initialize(UINT32 size, BYTE* data) {
     if (store_ != nullptr) store_->AddRef();
     if (fault_ == Fault::ObjectLeak) {
         g_kept = std::malloc(256 * 1024);
+        LeakOnPurpose(g_kept);
         if (g_kept != nullptr) std::memset(g_kept, 1, 256 * 1024);
     }
     if (SUCCEEDED(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
@@ -249,6 +266,7 @@ HRESULT CheckApo::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPTOR** 
     }
     if (fault_ == Fault::LockLeak) {
         g_kept = std::malloc(16 * 1024);
+        LeakOnPurpose(g_kept);
         if (g_kept != nullptr) std::memset(g_kept, 1, 16 * 1024);
     }
     maxFrames_ = inputs[0]->u32MaxFrameCount;

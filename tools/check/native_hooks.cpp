@@ -248,11 +248,15 @@ LSTATUS __wrap__Z14RegSetValueExWP11RegistryKeyPKDsjjPKhj(HKEY key, LPCWSTR name
 
 }  // extern "C"
 
-// The C++ allocator through the wrapped malloc and free, so that it is counted and measured.
+// The C++ allocator, counted and measured like malloc and free.
 namespace {
+// Straight to the real malloc and free, so that a call is reported once, as operator new or
+// delete, and measured once.
 void* AllocateOrNull(std::size_t size) noexcept {
     Note(kOperatorNew);
-    return malloc(size != 0 ? size : 1);
+    void* block = __real_malloc(size != 0 ? size : 1);
+    AddLive(block);
+    return block;
 }
 void* AllocateOrThrow(std::size_t size) {
     void* block = AllocateOrNull(size);
@@ -262,7 +266,8 @@ void* AllocateOrThrow(std::size_t size) {
 void Deallocate(void* block) noexcept {
     if (block == nullptr) return;
     Note(kOperatorDelete);
-    free(block);
+    RemoveLive(block);
+    __real_free(block);
 }
 }  // namespace
 

@@ -204,6 +204,9 @@ bool RealTimeMonitor::Start(std::string* error) {
         return false;
     }
     for (auto& count : g_counts) count.store(0);
+    // The originals come from this module's own table: another module may import a function of
+    // the same name from another DLL (malloc from msvcrt or from ucrtbase).
+    for (void*& original : g_originals) original = nullptr;
     if (!PatchImports(static_cast<HMODULE>(target_.moduleHandle), error)) {
         RestoreImports();
         return false;
