@@ -2,6 +2,7 @@
 // ZAVOLFXAPO.dll beside the program in the Windows build), its usage errors and its JSON.
 #include <gtest/gtest.h>
 
+#include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/host/run_tool.h"
 #include "tools/check/check_runner.h"
 
@@ -20,6 +21,54 @@ TEST(LfxhostCheckTest, ProjectModuleFailsNoCheck) {
     for (const char c : result.out) lines += c == '\n' ? 1 : 0;
     EXPECT_EQ(static_cast<std::size_t>(lfxhost::check::CheckCount()) + 1, lines) << result.out;
 }
+
+#ifdef _WIN32
+
+// ZAVOLFXAPO.dll beside the program, registered by its own DllRegisterServer for the life of the
+// object and unregistered again.
+class RegisteredProjectModule {
+public:
+    RegisteredProjectModule() {
+        std::string path = hosttest::ProgramPath();
+        path = path.substr(0, path.rfind('\\') + 1) + "ZAVOLFXAPO.dll";
+        module_ = LoadLibraryA(path.c_str());
+        if (module_ != nullptr) registered_ = Call("DllRegisterServer") == S_OK;
+    }
+    ~RegisteredProjectModule() {
+        if (registered_) Call("DllUnregisterServer");
+        if (module_ != nullptr) FreeLibrary(module_);
+    }
+    RegisteredProjectModule(const RegisteredProjectModule&) = delete;
+    RegisteredProjectModule& operator=(const RegisteredProjectModule&) = delete;
+    bool registered() const { return registered_; }
+
+private:
+    HRESULT Call(const char* name) {
+        const auto entry = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+        return entry == nullptr ? E_FAIL : entry();
+    }
+    HMODULE module_ = nullptr;
+    bool registered_ = false;
+};
+
+// Checks that the registration ZAVOLFXAPO writes matches the record its objects report, value by
+// value, with the threading model "Both".
+TEST(LfxhostCheckTest, ProjectModuleRegistersWhatItReports) {
+    const RegisteredProjectModule registration;
+    ASSERT_TRUE(registration.registered());
+    hosttest::TempFolder scratch;
+    const hosttest::ToolResult result = hosttest::RunTool(scratch, {"check", "--only", "registration"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind("PASS  registration:", 0)) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("matches value by value")) << result.out;
+}
+
+#else
+
+SKIPPED_IN_THIS_BUILD(TEST, LfxhostCheckTest, ProjectModuleRegistersWhatItReports,
+                      "the registry of the native build lives in one process; the tool runs in another")
+
+#endif
 
 // Checks that a bad command line is a usage error with a one-line reason.
 TEST(LfxhostCheckTest, RefusesUnknownArguments) {
