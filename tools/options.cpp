@@ -264,6 +264,7 @@ std::string UsageText() {
     std::string text =
         "usage: lfxhost [options] INPUT.wav OUTPUT.wav\n"
         "       lfxhost --generate LAYOUT SECONDS PATH\n"
+        "       lfxhost check [--apo DLL] [--clsid {CLSID}] [--json] [--seconds N]  (see lfxhost check --help)\n"
         "       lfxhost measure [options]     (latency and response; see lfxhost measure --help)\n"
         "       lfxhost --help\n"
         "\n"
