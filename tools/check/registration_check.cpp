@@ -16,6 +16,9 @@ namespace {
 
 using WideText = std::basic_string<WCHAR>;
 
+// More interfaces than any module has: a count beyond it is garbage, not a list to read.
+constexpr UINT32 kMaxInterfaces = 64;
+
 WideText Widen(const std::string& text) { return WideText(text.begin(), text.end()); }
 
 // An open registry key below HKEY_CLASSES_ROOT, closed at the end of its scope.
@@ -144,7 +147,7 @@ std::vector<std::string> RegistryDifferences(const RegistryKeyReader& key, const
                                   Narrow(text.value) + "\")");
         }
     }
-    for (UINT32 i = 0; i < record.u32NumAPOInterfaces && i < 64; ++i) {
+    for (UINT32 i = 0; i < record.u32NumAPOInterfaces; ++i) {
         const std::string name = "APOInterface" + std::to_string(i);
         WideText value;
         const std::string expected = GuidText(record.iidAPOInterfaceList[i]);
@@ -176,10 +179,23 @@ Result RegistrationCheck(const Target& target) {
     IMalloc* allocator = nullptr;
     if (SUCCEEDED(CoGetMalloc(1, &allocator))) {
         const int ours = allocator->DidAlloc(record);
+        const SIZE_T size = ours != 0 ? allocator->GetSize(record) : 0;
         allocator->Release();
         if (ours == 0) return Fail("GetRegistrationProperties returned memory that CoTaskMemAlloc did not allocate");
+        // The block must hold the interface list it announces.
+        const SIZE_T needed = sizeof(APO_REG_PROPERTIES) +
+                              (record->u32NumAPOInterfaces > 1 ? record->u32NumAPOInterfaces - 1 : 0) * sizeof(IID);
+        if (size < needed) {
+            CoTaskMemFree(record);
+            return Fail("GetRegistrationProperties lists " + std::to_string(record->u32NumAPOInterfaces) +
+                        " interfaces in a block of " + std::to_string(size) + " bytes, too small for them");
+        }
     }
 #endif
+    if (record->u32NumAPOInterfaces > kMaxInterfaces) {
+        CoTaskMemFree(record);
+        return Fail("the record lists " + std::to_string(record->u32NumAPOInterfaces) + " interfaces");
+    }
     const std::string problem = RecordProblem(target, apo.object.get(), *record);
     if (!problem.empty()) {
         CoTaskMemFree(record);
