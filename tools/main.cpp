@@ -108,17 +108,17 @@ int Process(const lfxhost::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Verbs other than processing a file; each takes the arguments from its own name on.
+    // Verbs other than processing a file, each given the whole command line.
     struct Verb {
         const char* name;
-        int (*run)(int argc, char** argv);
+        int (*run)(int argc, const char* const* argv);
     };
     static const Verb kVerbs[] = {
-        {"check", [](int count, char** args) { return lfxhost::check::RunCheckCommand(count + 1, args - 1); }},
-        {"measure", lfxhost::measure::RunMeasureCommand},
+        {"check", lfxhost::check::RunCheckCommand},
+        {"measure", [](int count, const char* const* args) { return lfxhost::measure::RunMeasureCommand(count - 1, args + 1); }},
     };
     for (const Verb& verb : kVerbs)
-        if (argc >= 2 && std::string(argv[1]) == verb.name) return verb.run(argc - 1, argv + 1);
+        if (argc >= 2 && std::string(argv[1]) == verb.name) return verb.run(argc, argv);
     lfxhost::Options options;
     std::string error;
     if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return Report(error, kUsageError);
