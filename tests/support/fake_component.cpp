@@ -4,6 +4,8 @@
 
 #include <xmmintrin.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -77,6 +79,7 @@ public:
             case FakeProcessMode::Identity: break;
             case FakeProcessMode::Gain: ApplyGain(input); break;
             case FakeProcessMode::ToOutputLayout: ToOutputLayout(input); break;
+            case FakeProcessMode::ParameterGain: ApplyGain(input, ParameterGain()); break;
         }
         return S_OK;
     }
@@ -95,11 +98,18 @@ public:
     }
 
 private:
-    void ApplyGain(PlanarBlock* block) {
+    void ApplyGain(PlanarBlock* block) { ApplyGain(block, state_->config.gain); }
+    void ApplyGain(PlanarBlock* block, float gain) {
         for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
             if ((block->presentMask & (1u << p)) == 0 || block->channels[p] == nullptr) continue;
-            for (std::uint32_t i = 0; i < block->frameCount; ++i) block->channels[p][i] *= state_->config.gain;
+            for (std::uint32_t i = 0; i < block->frameCount; ++i) block->channels[p][i] *= gain;
         }
+    }
+    // Parameter 2 counts in tenths, as the host sends it.
+    float ParameterGain() const {
+        std::uint32_t sum = static_cast<std::uint32_t>(std::lround(state_->param2.load() * 10.0f));
+        for (int k : {1, 3, 4, 5}) sum += state_->params[k].load();
+        return state_->config.gain / static_cast<float>(1 + sum % 4);
     }
     void ToOutputLayout(PlanarBlock* block) {
         const std::uint32_t target = state_->outputFormat.dwChannelMask;
@@ -148,33 +158,48 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE SetChainState(UINT32 component1Active, UINT32 select) override {
+        Observe("SetChainState", component1Active, select);
         if (Muted()) return S_OK;
         return Log("SetChainState(" + std::to_string(component1Active) + "," + std::to_string(select) + ")");
     }
     HRESULT STDMETHODCALLTYPE SetParam1(UINT32 value) override {
+        Record(1, value, "SetParam1");
         return Muted() ? S_OK : Log("SetParam1(" + std::to_string(value) + ")");
     }
     HRESULT STDMETHODCALLTYPE SetParam2(float value) override {
+        state_->param2.store(value);
+        Observe("SetParam2", std::bit_cast<std::uint32_t>(value), 0);
         if (Muted()) return S_OK;
         char text[32];
         std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
         return Log(std::string("SetParam2(") + text + ")");
     }
     HRESULT STDMETHODCALLTYPE SetParam3(UINT32 value) override {
+        Record(3, value, "SetParam3");
         return Muted() ? S_OK : Log("SetParam3(" + std::to_string(value) + ")");
     }
     HRESULT STDMETHODCALLTYPE SetParam4(UINT32 value) override {
+        Record(4, value, "SetParam4");
         return Muted() ? S_OK : Log("SetParam4(" + std::to_string(value) + ")");
     }
     HRESULT STDMETHODCALLTYPE SetParam5(UINT32 value) override {
+        Record(5, value, "SetParam5");
         return Muted() ? S_OK : Log("SetParam5(" + std::to_string(value) + ")");
     }
     HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32 active) override {
+        Observe("SetComponent1Active", active, 0);
         if (Muted()) return S_OK;
         return Log("SetComponent1Active(" + std::to_string(active) + ")");
     }
 
 private:
+    void Observe(const char* call, std::uint32_t first, std::uint32_t second) {
+        if (state_->config.observer) state_->config.observer(call, first, second);
+    }
+    void Record(int param, std::uint32_t value, const char* call) {
+        state_->params[param].store(value);
+        Observe(call, value, 0);
+    }
     HRESULT Log(const std::string& call) {
         log_->Add(Tagged(n_, call));
         return S_OK;

@@ -16,7 +16,12 @@ enum class FakeProcessMode {
     Identity,       // leaves samples and mask alone
     Gain,           // multiplies every present channel by `gain`
     ToOutputLayout, // sets presentMask to the output format's mask (new channels written as 0)
+    ParameterGain,  // multiplies by `gain` / (1 + s % 4), s the sum of the parameters last sent
 };
+
+// Told of every call on a component's control interface, before it is logged: the call's name
+// and its arguments (a float argument as its bit pattern; 0 where there is no second one).
+using FakeControlObserver = std::function<void(const char* call, std::uint32_t first, std::uint32_t second)>;
 
 struct FakeComponentConfig {
     bool installed = true;
@@ -28,6 +33,7 @@ struct FakeComponentConfig {
     FakeProcessMode mode = FakeProcessMode::Identity;
     float gain = 1.0f;
     bool logProcess = true;
+    FakeControlObserver observer;  // none by default
 };
 
 struct FakeComponentState {
@@ -36,6 +42,10 @@ struct FakeComponentState {
     UNCOMPRESSEDAUDIOFORMAT outputFormat = {};
     std::atomic<int> processCount{0};
     std::atomic<int> liveObjects{0};
+    // The values of the last SetParam1..SetParam5 calls (index = parameter number; parameter 2
+    // at index 2 as the float it was sent as, the others as sent).
+    std::atomic<std::uint32_t> params[6] = {};
+    std::atomic<float> param2{0.0f};
 };
 
 // Registers class objects for the six component class ids in the process's class table, each
