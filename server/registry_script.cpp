@@ -214,11 +214,13 @@ private:
     }
 
     // An empty key name would address the enclosing key itself, and a backslash would make one
-    // script key stand for several registry keys: both are refused.
+    // script key stand for several registry keys: both are refused. So is a quoted name holding a
+    // NUL, which the registry calls would cut short to another name (or to the empty one).
     static HRESULT TakeName(Token&& token, bool isKey, WString* name) {
         if (token.kind == Token::End || (token.kind == Token::Word && IsStructural(token)))
             return kMalformed;
         if (token.text.empty()) return kMalformed;
+        if (token.text.find(WCHAR{0}) != WString::npos) return kMalformed;
         if (isKey && token.text.find(WIDE('\\')) != WString::npos) return kMalformed;
         *name = std::move(token.text);
         return S_OK;

@@ -187,6 +187,8 @@ TEST_F(RegistryScriptTest, RefusesMalformedScripts) {
         "HKCR { ZavoScriptTest { val Name } }",        // named value without data
         "HKCR { ZavoScriptTest { '' = s 'x' } }",      // empty key name
         "HKCR { ZavoScriptTest { 'a\\b' } }",          // key name with a backslash
+        std::string("HKCR { ZavoScriptTest { 'a\0b' } }", 33),                // key name with a NUL
+        std::string("HKCR { ZavoScriptTest { val 'a\0b' = s 'x' } }", 45),  // value name with a NUL
         "HKCR { ZavoScriptTest { ForceRemove } }",     // keyword without a key
         "HKCR { ZavoScriptTest { = s 'x' } }",         // value without a key
         deep,                                          // nesting beyond the limit
