@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the fuzz target's seed corpus: small valid wave files of every layout the reader takes,
-so the fuzzer starts from inputs that reach the sample conversion rather than the first check."""
+"""Writes a fuzz target's seed corpus, inputs that reach deep into the code rather than the first
+check: for the wave reader, small valid wave files of every layout it takes; for the registry-script
+runner, the module's own scripts and scripts with every keyword; for the media format path, the
+formats the engine and the host negotiate.
+Usage: make_seeds.py [TARGET] FOLDER   (TARGET: wave_reader, the default, registry_script or
+media_format)"""
 import os
 import struct
 import sys
@@ -35,7 +39,7 @@ def samples(count, width):
     return bytes((i * 37 + 11) % 256 for i in range(count * width))
 
 
-SEEDS = {
+WAVE_SEEDS = {
     "pcm16_stereo.wav": riff(fmt(1, 2, 44100, 16), chunk(b"data", samples(16, 2))),
     "pcm24_mono_odd.wav": riff(fmt(1, 1, 48000, 24), chunk(b"data", samples(5, 3))),
     "pcm32_stereo.wav": riff(fmt(1, 2, 96000, 32), chunk(b"data", samples(8, 4))),
@@ -50,12 +54,93 @@ SEEDS = {
 }
 
 
+# Registry scripts: three control bytes (no failure, nth call, options), then the text.
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def script_seed(text, failure=9, nth=0, options=0):
+    return bytes([failure, nth, options]) + text.encode("latin-1")
+
+
+def module_script(number):
+    with open(os.path.join(ROOT, "server", "zavolfxapo_%d.rgs" % number), encoding="latin-1") as f:
+        return f.read()
+
+
+SCRIPT_TEXTS = {
+    "keywords.rgs": "HKCR\n{\n  NoRemove CLSID\n  {\n    ForceRemove {1} = s 'one'\n    {\n"
+                    "      val Name = s 'it''s'\n      Delete Old\n      Inner = s '%MODULE%'\n    }\n  }\n}\n",
+    "roots.rgs": "HKCU { A = s 'a' { B } } HKLM { Software { X = s '%%' } } HKEY_CLASSES_ROOT { 'quoted key' }",
+    "values.rgs": "HKCR { K { val '' = s 'default' val Two = s '%APPID%' } K { val Two = s 'again' } }",
+}
+
+
+def script_seeds():
+    seeds = {"script_%d.rgs" % n: script_seed(module_script(n)) for n in (101, 102)}
+    seeds.update({name: script_seed(text) for name, text in SCRIPT_TEXTS.items()})
+    # The same with failures: the third registry call creating a key fails; writes refused below
+    # CLSID; registration first, then unregistration with a failing key deletion.
+    seeds["script_102_create_fails.rgs"] = script_seed(module_script(102), 0, 2)
+    seeds["script_102_denied.rgs"] = script_seed(module_script(102), 6, 0)
+    seeds["script_101_delete_fails.rgs"] = script_seed(module_script(101), 3, 0, 5)
+    seeds["script_102_utf16.rgs"] = bytes([9, 0, 2]) + module_script(102).encode("utf-16-le")
+    return seeds
+
+
+# Media formats: see fuzz/media_format_fuzz.cpp for the layout.
+FLOAT_GUID = struct.pack("<I", 3) + SUBTYPE_SUFFIX
+PCM_GUID = struct.pack("<I", 1) + SUBTYPE_SUFFIX
+
+
+def wave_format(tag, channels, rate, bits, valid=None, mask=0, subtype=None, avg=None):
+    align = channels * bits // 8
+    body = struct.pack("<HHIIHH", tag, channels, rate, rate * align if avg is None else avg, align, bits)
+    if tag == 0xFFFE:
+        return body + struct.pack("<HHI", 22, bits if valid is None else valid, mask) + subtype
+    return body + struct.pack("<H", 0)
+
+
+def uncompressed(guid, channels, container, valid, rate, mask):
+    return guid + struct.pack("<IIIfI", channels, container, valid, rate, mask)
+
+
+def format_seed(input_format, output_format, description, options=0, frames=16):
+    """Control byte, frame count, the two wave formats with their lengths, then a description."""
+    return (bytes([options, frames, len(input_format)]) + input_format + bytes([len(output_format)]) +
+            output_format + description)
+
+
+def format_seeds():
+    stereo = wave_format(3, 2, 48000, 32)
+    surround = wave_format(0xFFFE, 6, 48000, 32, 32, 0x3F, FLOAT_GUID)
+    seven_one = wave_format(0xFFFE, 8, 44100, 32, 32, 0x63F, FLOAT_GUID)
+    pcm = wave_format(1, 2, 44100, 16)
+    pcm24 = wave_format(0xFFFE, 2, 48000, 24, 24, 0x3, PCM_GUID)
+    wide = uncompressed(FLOAT_GUID, 4096, 4, 32, 384000.0, 0)
+    quad = uncompressed(FLOAT_GUID, 4, 4, 32, 48000.0, 0x33)
+    return {
+        "stereo_stereo.fmt": format_seed(stereo, stereo, quad),
+        "surround_stereo.fmt": format_seed(surround, stereo, wide, 1),
+        "seven_one_quad.fmt": format_seed(seven_one, wave_format(0xFFFE, 4, 44100, 32, 32, 0x33, FLOAT_GUID), quad, 2),
+        "pcm_stereo.fmt": format_seed(pcm, stereo, uncompressed(PCM_GUID, 2, 2, 16, 44100.0, 3), 3),
+        "pcm24_surround.fmt": format_seed(pcm24, surround, uncompressed(FLOAT_GUID, 2, 4, 32, 44100.5, 3), 4),
+        "avg_off.fmt": format_seed(wave_format(1, 2, 44100, 16, avg=44100 * 4 * 105 // 100), stereo, wide, 5),
+    }
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_seeds.py FOLDER")
-    folder = sys.argv[1]
+    args = sys.argv[1:]
+    if len(args) == 1:
+        args = ["wave_reader"] + args
+    if len(args) != 2:
+        sys.exit("usage: make_seeds.py [TARGET] FOLDER")
+    target, folder = args
+    seeds = {"wave_reader": lambda: WAVE_SEEDS, "registry_script": script_seeds,
+             "media_format": format_seeds}.get(target)
+    if seeds is None:
+        sys.exit("make_seeds.py: unknown target " + target)
     os.makedirs(folder, exist_ok=True)
-    for name, content in SEEDS.items():
+    for name, content in seeds().items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(content)
 
