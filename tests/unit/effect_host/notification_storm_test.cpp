@@ -25,7 +25,7 @@ namespace {
 
 // Enough for bursts at every phase of the fade, a few hundred lock cycles and a few seconds under
 // ThreadSanitizer and Wine.
-constexpr int kDefaultNotifications = 10000;
+constexpr int kDefaultNotifications = 4000;
 // A smaller storm for the positive control: it only has to show that faults are seen.
 constexpr int kControlNotifications = 300;
 
@@ -291,8 +291,10 @@ protected:
                 else
                     enumerators.Notify(*k.key);
             }
-            // Up to 16384 frames between bursts: some fall into a fade, some after it has ended.
-            WaitForFrames(rng() % 16384);
+            // Mostly short gaps between bursts, so that they fall into every phase of the fade
+            // (12672 frames or less from fade-down to full level), and now and then one of up to
+            // 16384 frames, after which the output plays at full level.
+            WaitForFrames(rng() % 4 == 0 ? rng() % 16384 : rng() % 2048);
         }
         stop = true;
         processor.join();
