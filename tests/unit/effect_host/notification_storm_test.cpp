@@ -12,7 +12,6 @@
 #include "host_fixture.h"
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <map>
