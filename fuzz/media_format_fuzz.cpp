@@ -102,20 +102,11 @@ bool InBaseRange(const UNCOMPRESSEDAUDIOFORMAT& f) {
            f.fFramesPerSecond >= 10.0f && f.fFramesPerSecond <= 384000.0f;
 }
 
-// The factory stores the byte rate of a format as a 32-bit count, which wraps above 2^32 - 1
-// bytes per second (above 2796 channels at 384000 frames per second); the validator refuses such
-// a record today. Formats of the base's range below that must round-trip.
-bool ByteRateWraps(DWORD channels, FLOAT32 rate) {
-    const double bytes = 4.0 * static_cast<double>(channels & 0xFFFF) * std::floor(static_cast<double>(rate));
-    return bytes > 4294967295.0;
-}
-
 IAudioMediaType* FromDescription(const UNCOMPRESSEDAUDIOFORMAT& description) {
     IAudioMediaType* type = reinterpret_cast<IAudioMediaType*>(1);
     const HRESULT hr = CreateMediaTypeFromUncompressedFormat(&description, &type);
     Require(SUCCEEDED(hr) ? type != nullptr : type == nullptr);
-    if (InBaseRange(description) && !ByteRateWraps(description.dwSamplesPerFrame, description.fFramesPerSecond))
-        Require(SUCCEEDED(hr));
+    if (InBaseRange(description)) Require(SUCCEEDED(hr));
     if (type == nullptr) return nullptr;
     CheckMediaType(type);
     // It answers the description it was made from, as far as the wave format carries it.
@@ -143,18 +134,12 @@ void CheckEquality(IAudioMediaType* a, IAudioMediaType* b) {
     Require(a->IsEqual(nullptr, &flags) == E_INVALIDARG && a->IsEqual(b, nullptr) == E_INVALIDARG);
 }
 
-// Whether the suggestion the base would make for `requested` has a byte rate that wraps.
-bool SuggestionWraps(IAudioMediaType* opposite, IAudioMediaType* requested) {
-    UNCOMPRESSEDAUDIOFORMAT r;
-    requested->GetUncompressedAudioFormat(&r);
-    DWORD channels = r.dwSamplesPerFrame < 1 ? 1 : (r.dwSamplesPerFrame > 4096 ? 4096 : r.dwSamplesPerFrame);
-    FLOAT32 rate = r.fFramesPerSecond < 10.0f ? 10.0f : (r.fFramesPerSecond > 384000.0f ? 384000.0f : r.fFramesPerSecond);
-    if (opposite != nullptr) {
-        UNCOMPRESSEDAUDIOFORMAT o;
-        opposite->GetUncompressedAudioFormat(&o);
-        rate = o.fFramesPerSecond;
-    }
-    return std::isnan(rate) || ByteRateWraps(channels, rate);
+// Whether the suggestion the base would make for `requested` carries a NaN rate (taken from a
+// NaN opposite), which no media type can be made from.
+bool SuggestionHasNaNRate(IAudioMediaType* opposite, IAudioMediaType* requested) {
+    UNCOMPRESSEDAUDIOFORMAT format;
+    (opposite != nullptr ? opposite : requested)->GetUncompressedAudioFormat(&format);
+    return std::isnan(format.fFramesPerSecond);
 }
 
 bool HasNaNRate(IAudioMediaType* type) {
@@ -171,7 +156,7 @@ using Query = HRESULT (STDMETHODCALLTYPE IAudioProcessingObject::*)(IAudioMediaT
 void CheckQuery(IAudioProcessingObject* apo, Query query, IAudioMediaType* opposite, IAudioMediaType* requested) {
     IAudioMediaType* out = reinterpret_cast<IAudioMediaType*>(1);
     const HRESULT hr = (apo->*query)(opposite, requested, &out);
-    if (hr == E_INVALIDARG && SuggestionWraps(opposite, requested)) {
+    if (hr == E_INVALIDARG && SuggestionHasNaNRate(opposite, requested)) {
         Require(out == nullptr);
         return;
     }
