@@ -1,5 +1,6 @@
 #include "server/registry_script.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -13,14 +14,23 @@ constexpr int kMaxDepth = 64;
 constexpr DWORD kMaxKeyName = 256;
 constexpr REGSAM kKeyAccess = KEY_READ | KEY_WRITE;
 
-enum class KeyFlag { None, NoRemove, ForceRemove, Delete };
+// Typed data as it is written: the registry type and the bytes of RegSetValueExW.
+struct ValueData {
+    DWORD type = REG_SZ;
+    std::vector<BYTE> bytes;
+};
 
 struct ScriptNode {
     bool isValue = false;  // a named value of the enclosing key, rather than a key
-    KeyFlag flag = KeyFlag::None;
+    // ForceRemove: rebuilt from scratch at registration. Delete: removed at registration and not
+    // written. NoRemove: kept at unregistration. Delete and ForceRemove exclude each other; either
+    // may be followed by NoRemove.
+    bool forceRemove = false;
+    bool deleteKey = false;
+    bool noRemove = false;
     WString name;
     bool hasData = false;  // a key's default value; always set for a named value
-    WString data;
+    ValueData data;
     std::vector<ScriptNode> children;
 };
 
@@ -81,6 +91,97 @@ HRESULT ExpandVariables(const WString& script, const std::vector<ScriptVariable>
     }
     return S_OK;
 }
+
+// ---- Typed data ----
+// The registrar's four value types. Data that does not convert is refused as malformed, so a
+// script never writes a value other than the one it spells.
+
+void AppendUnits(std::vector<BYTE>* bytes, const WString& text) {
+    for (WCHAR c : text) {
+        bytes->push_back(static_cast<BYTE>(static_cast<unsigned>(c) & 0xFF));
+        bytes->push_back(static_cast<BYTE>(static_cast<unsigned>(c) >> 8));
+    }
+    bytes->push_back(0);
+    bytes->push_back(0);
+}
+
+int HexDigit(WCHAR c) {
+    if (c >= WIDE('0') && c <= WIDE('9')) return c - WIDE('0');
+    if (c >= WIDE('a') && c <= WIDE('f')) return c - WIDE('a') + 10;
+    if (c >= WIDE('A') && c <= WIDE('F')) return c - WIDE('A') + 10;
+    return -1;
+}
+
+// s: REG_SZ, the text with its terminator.
+HRESULT ConvertString(const WString& text, ValueData* data) {
+    data->type = REG_SZ;
+    AppendUnits(&data->bytes, text);
+    return S_OK;
+}
+
+// d: REG_DWORD from a decimal number or, written "&H1F", a hexadecimal one; at most 32 bits.
+HRESULT ConvertDword(const WString& text, ValueData* data) {
+    const bool hex = text.size() > 2 && text[0] == WIDE('&') && Fold(text[1]) == WIDE('h');
+    const std::size_t first = hex ? 2 : 0;
+    const unsigned base = hex ? 16 : 10;
+    if (text.size() == first) return kMalformed;
+    std::uint64_t value = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) return kMalformed;
+        value = value * base + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFu) return kMalformed;
+    }
+    data->type = REG_DWORD;
+    for (int shift = 0; shift < 32; shift += 8)
+        data->bytes.push_back(static_cast<BYTE>((value >> shift) & 0xFF));
+    return S_OK;
+}
+
+// b: REG_BINARY from pairs of hexadecimal digits, first byte first; no digits give no bytes.
+HRESULT ConvertBinary(const WString& text, ValueData* data) {
+    if (text.size() % 2 != 0) return kMalformed;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0) return kMalformed;
+        data->bytes.push_back(static_cast<BYTE>(high * 16 + low));
+    }
+    data->type = REG_BINARY;
+    return S_OK;
+}
+
+// m: REG_MULTI_SZ from strings separated by the two characters \0. Each string is stored with its
+// terminator and the list ends with one more. An empty string would end the list in the registry,
+// so the list ends at the first one (as the registrar writes it); "" gives the empty list.
+HRESULT ConvertMultiString(const WString& text, ValueData* data) {
+    data->type = REG_MULTI_SZ;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !(text[end] == WIDE('\\') && end + 1 < text.size() &&
+                                      text[end + 1] == WIDE('0')))
+            ++end;
+        if (end == start) break;
+        AppendUnits(&data->bytes, text.substr(start, end - start));
+        start = end + 2;
+    }
+    data->bytes.push_back(0);
+    data->bytes.push_back(0);
+    return S_OK;
+}
+
+struct ValueType {
+    const char* code;  // matched without regard to case
+    HRESULT (*convert)(const WString& text, ValueData* data);
+};
+
+const ValueType kValueTypes[] = {
+    {"s", ConvertString},
+    {"d", ConvertDword},
+    {"b", ConvertBinary},
+    {"m", ConvertMultiString},
+};
 
 // ---- Tokens ----
 
@@ -189,6 +290,8 @@ private:
         if (IsWord(token, "HKCR") || IsWord(token, "HKEY_CLASSES_ROOT")) return HKEY_CLASSES_ROOT;
         if (IsWord(token, "HKCU") || IsWord(token, "HKEY_CURRENT_USER")) return HKEY_CURRENT_USER;
         if (IsWord(token, "HKLM") || IsWord(token, "HKEY_LOCAL_MACHINE")) return HKEY_LOCAL_MACHINE;
+        if (IsWord(token, "HKU") || IsWord(token, "HKEY_USERS")) return HKEY_USERS;
+        if (IsWord(token, "HKCC") || IsWord(token, "HKEY_CURRENT_CONFIG")) return HKEY_CURRENT_CONFIG;
         return nullptr;
     }
 
@@ -214,30 +317,34 @@ private:
     }
 
     // An empty key name would address the enclosing key itself, and a backslash would make one
-    // script key stand for several registry keys: both are refused. So is a quoted name holding a
-    // NUL, which the registry calls would cut short to another name (or to the empty one).
+    // script key stand for several registry keys: both are refused. An empty value name ('')
+    // names the key's default value, as in the registry calls. A quoted name holding a NUL is
+    // refused: the registry calls would cut it short to another name (or to the empty one).
     static HRESULT TakeName(Token&& token, bool isKey, WString* name) {
         if (token.kind == Token::End || (token.kind == Token::Word && IsStructural(token)))
             return kMalformed;
-        if (token.text.empty()) return kMalformed;
+        if (isKey && token.text.empty()) return kMalformed;
         if (token.text.find(WCHAR{0}) != WString::npos) return kMalformed;
         if (isKey && token.text.find(WIDE('\\')) != WString::npos) return kMalformed;
         *name = std::move(token.text);
         return S_OK;
     }
 
-    // "s 'text'" after an equals sign: the only value type the module's scripts use.
-    HRESULT ParseString(WString* data) {
+    // "TYPE DATA" after an equals sign. DATA is a quoted string or a bare word, so
+    // "s {GUID}" and "d 1" need no quotes; a bare brace or equals sign is never data.
+    HRESULT ParseData(ValueData* data) {
         Token type;
         HRESULT hr = tokens_.Next(&type);
         if (FAILED(hr)) return hr;
-        if (!IsWord(type, "s")) return kMalformed;
         Token text;
-        hr = tokens_.Next(&text);
+        if (SUCCEEDED(hr)) hr = tokens_.Next(&text);
         if (FAILED(hr)) return hr;
-        if (text.kind != Token::Quoted) return kMalformed;
-        *data = std::move(text.text);
-        return S_OK;
+        if (type.kind != Token::Word || text.kind == Token::End ||
+            (text.kind == Token::Word && IsStructural(text)))
+            return kMalformed;
+        for (const ValueType& entry : kValueTypes)
+            if (SameText(type.text, entry.code)) return entry.convert(text.text, data);
+        return kMalformed;
     }
 
     HRESULT ParseNamedValue(ScriptNode* node) {
@@ -247,24 +354,36 @@ private:
         HRESULT hr = tokens_.Next(&name);
         if (SUCCEEDED(hr)) hr = TakeName(std::move(name), false, &node->name);
         if (SUCCEEDED(hr)) hr = Expect("=");
-        if (SUCCEEDED(hr)) hr = ParseString(&node->data);
+        if (SUCCEEDED(hr)) hr = ParseData(&node->data);
         return hr;
     }
 
-    HRESULT ParseKey(Token&& first, ScriptNode* node, int depth) {
-        Token name = std::move(first);
+    // The keywords before an entry, in the registrar's order: ForceRemove or Delete, then
+    // NoRemove. Leaves the first token after them in `token`.
+    HRESULT ParseFlags(Token* token, ScriptNode* node) {
         HRESULT hr = S_OK;
-        if (name.kind == Token::Word) {
-            if (SameText(name.text, "NoRemove")) node->flag = KeyFlag::NoRemove;
-            if (SameText(name.text, "ForceRemove")) node->flag = KeyFlag::ForceRemove;
-            if (SameText(name.text, "Delete")) node->flag = KeyFlag::Delete;
-            if (node->flag != KeyFlag::None) hr = tokens_.Next(&name);
+        if (IsWord(*token, "ForceRemove") || IsWord(*token, "Delete")) {
+            node->forceRemove = IsWord(*token, "ForceRemove");
+            node->deleteKey = !node->forceRemove;
+            hr = tokens_.Next(token);
         }
-        if (SUCCEEDED(hr)) hr = TakeName(std::move(name), true, &node->name);
+        if (SUCCEEDED(hr) && IsWord(*token, "NoRemove")) {
+            node->noRemove = true;
+            hr = tokens_.Next(token);
+        }
+        // A keyword left over is one out of order; a key of that name must be quoted.
+        if (SUCCEEDED(hr) && (IsWord(*token, "ForceRemove") || IsWord(*token, "Delete") ||
+                              IsWord(*token, "NoRemove")))
+            return kMalformed;
+        return hr;
+    }
+
+    HRESULT ParseKey(Token&& name, ScriptNode* node, int depth) {
+        HRESULT hr = TakeName(std::move(name), true, &node->name);
         if (SUCCEEDED(hr)) hr = Accept("=");
         if (hr == S_OK) {
             node->hasData = true;
-            hr = ParseString(&node->data);
+            hr = ParseData(&node->data);
         }
         if (SUCCEEDED(hr)) hr = Accept("{");
         if (hr == S_OK) {
@@ -272,6 +391,16 @@ private:
             hr = ParseEntries(&node->children, depth + 1);
         }
         return FAILED(hr) ? hr : S_OK;
+    }
+
+    // One entry: a named value ("val"; only NoRemove may stand before it) or a key.
+    HRESULT ParseEntry(Token&& first, ScriptNode* node, int depth) {
+        Token token = std::move(first);
+        const HRESULT hr = ParseFlags(&token, node);
+        if (FAILED(hr)) return hr;
+        if (!IsWord(token, "val")) return ParseKey(std::move(token), node, depth);
+        if (node->forceRemove || node->deleteKey) return kMalformed;
+        return ParseNamedValue(node);
     }
 
     // The entries of one block, up to and including its closing brace.
@@ -283,8 +412,7 @@ private:
             if (token.kind == Token::End) return kMalformed;
             if (IsWord(token, "}")) return S_OK;
             ScriptNode node;
-            hr = IsWord(token, "val") ? ParseNamedValue(&node)
-                                      : ParseKey(std::move(token), &node, depth);
+            hr = ParseEntry(std::move(token), &node, depth);
             if (FAILED(hr)) return hr;
             entries->push_back(std::move(node));
         }
@@ -300,10 +428,21 @@ HRESULT FromStatus(LSTATUS status) {
     return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }
 
-HRESULT SetString(HKEY key, const WCHAR* name, const WString& data) {
-    const DWORD size = static_cast<DWORD>((data.size() + 1) * sizeof(WCHAR));
-    return FromStatus(
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), size));
+HRESULT SetValue(HKEY key, const WCHAR* name, const ValueData& data) {
+    return FromStatus(RegSetValueExW(key, name, 0, data.type, data.bytes.data(),
+                                     static_cast<DWORD>(data.bytes.size())));
+}
+
+// Keys the registrar never removes at registration, whatever ForceRemove or Delete says: a script
+// that names one of them can only mean the shared key, never its whole content.
+bool IsProtectedKey(const WString& name) {
+    static const char* const kNames[] = {"AppID",    "CLSID",    "Component Categories",
+                                         "FileType", "Interface", "Hardware",
+                                         "Mime",     "SAM",      "SECURITY",
+                                         "SYSTEM",   "Software", "TypeLib"};
+    for (const char* protectedName : kNames)
+        if (SameText(name, protectedName)) return true;
+    return false;
 }
 
 // Deletes the key `name` below `parent` with its whole subtree; a missing key is no error.
@@ -331,17 +470,17 @@ HRESULT DeleteTree(HKEY parent, const WCHAR* name) {
 HRESULT RegisterEntries(HKEY parent, const std::vector<ScriptNode>& entries);
 
 HRESULT RegisterKey(HKEY parent, const ScriptNode& node) {
-    if (node.flag == KeyFlag::Delete) return DeleteTree(parent, node.name.c_str());
-    if (node.flag == KeyFlag::ForceRemove) {
+    if ((node.forceRemove || node.deleteKey) && !IsProtectedKey(node.name)) {
         const HRESULT hr = DeleteTree(parent, node.name.c_str());
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr) || node.deleteKey) return hr;
     }
+    if (node.deleteKey) return S_OK;
     HKEY key = nullptr;
     const LSTATUS status =
         RegCreateKeyExW(parent, node.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess,
                         nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    HRESULT hr = node.hasData ? SetString(key, nullptr, node.data) : S_OK;
+    HRESULT hr = node.hasData ? SetValue(key, nullptr, node.data) : S_OK;
     if (SUCCEEDED(hr)) hr = RegisterEntries(key, node.children);
     RegCloseKey(key);
     return hr;
@@ -349,7 +488,7 @@ HRESULT RegisterKey(HKEY parent, const ScriptNode& node) {
 
 HRESULT RegisterEntries(HKEY parent, const std::vector<ScriptNode>& entries) {
     for (const ScriptNode& node : entries) {
-        const HRESULT hr = node.isValue ? SetString(parent, node.name.c_str(), node.data)
+        const HRESULT hr = node.isValue ? SetValue(parent, node.name.c_str(), node.data)
                                         : RegisterKey(parent, node);
         if (FAILED(hr)) return hr;
     }
@@ -359,25 +498,26 @@ HRESULT RegisterEntries(HKEY parent, const std::vector<ScriptNode>& entries) {
 HRESULT UnregisterEntries(HKEY parent, const std::vector<ScriptNode>& entries);
 
 HRESULT DeleteNamedValue(HKEY key, const ScriptNode& node) {
+    if (node.noRemove) return S_OK;
     const LSTATUS status = RegDeleteValueW(key, node.name.c_str());
     return status == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(status);
 }
 
+// A Delete key is an ordinary key here: it is removed like any other, unless NoRemove.
 HRESULT UnregisterKey(HKEY parent, const ScriptNode& node) {
-    if (node.flag == KeyFlag::Delete) return S_OK;
     HKEY key = nullptr;
     LSTATUS status = RegOpenKeyExW(parent, node.name.c_str(), 0, kKeyAccess, &key);
     if (status == ERROR_FILE_NOT_FOUND) return S_OK;
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     HRESULT hr = UnregisterEntries(key, node.children);
     DWORD subkeys = 0;
-    if (SUCCEEDED(hr) && node.flag != KeyFlag::NoRemove) {
+    if (SUCCEEDED(hr) && !node.noRemove) {
         hr = FromStatus(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr, nullptr));
     }
     RegCloseKey(key);
     // Subkeys left now are ones the script does not name, or NoRemove ones: they keep the key.
-    if (FAILED(hr) || node.flag == KeyFlag::NoRemove || subkeys != 0) return hr;
+    if (FAILED(hr) || node.noRemove || subkeys != 0) return hr;
     status = RegDeleteKeyW(parent, node.name.c_str());
     return status == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(status);
 }

@@ -38,7 +38,7 @@ std::recursive_mutex& Lock() {
 }
 
 struct State {
-    RegistryKey roots[3];
+    RegistryKey roots[5];  // HKCR, HKCU, HKLM, HKU, HKCC
     std::vector<std::u16string> denied;
     std::vector<Fault> faults;
     int openHandles = 0;

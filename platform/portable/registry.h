@@ -17,12 +17,15 @@ HKEY PortableRootKey(int which);
 #define HKEY_CLASSES_ROOT (PortableRootKey(0))
 #define HKEY_CURRENT_USER (PortableRootKey(1))
 #define HKEY_LOCAL_MACHINE (PortableRootKey(2))
+#define HKEY_USERS (PortableRootKey(3))
+#define HKEY_CURRENT_CONFIG (PortableRootKey(4))
 
 #define REG_NONE 0
 #define REG_SZ 1
 #define REG_EXPAND_SZ 2
 #define REG_BINARY 3
 #define REG_DWORD 4
+#define REG_MULTI_SZ 7
 
 #define REG_OPTION_NON_VOLATILE 0
 #define REG_OPTION_VOLATILE 1

@@ -114,19 +114,150 @@ TEST_F(RegistryScriptTest, ForceRemoveRebuildsTheKey) {
     EXPECT_EQ("g", StringAt(Path("Guarded")));
 }
 
-// Checks that a Delete key is removed with its subtree at registration and left alone at
-// unregistration.
-TEST_F(RegistryScriptTest, DeleteRemovesAtRegistrationOnly) {
+// Checks that a Delete key is removed with its subtree at registration, with neither it nor its
+// block written, and that unregistration treats it as a plain key: removed when the script's
+// walk leaves it without subkeys, kept by a foreign subkey or by NoRemove.
+TEST_F(RegistryScriptTest, DeleteRemovesAtRegistrationAndIsAPlainKeyAtUnregistration) {
     test_registry::CreateKey(Path("Gone\\Below"));
-    const std::string script = "HKCR { ZavoScriptTest { Delete Gone Here } }";
+    test_registry::CreateKey(Path("Guarded"));
+    const std::string script =
+        "HKCR { ZavoScriptTest { Delete Gone = s 'x' { Inside } Delete NoRemove Guarded "
+        "Delete Crowded Here } }";
     ASSERT_EQ(S_OK, Run(script, true));
-    EXPECT_FALSE(KeyExists(Path("Gone")));
-    EXPECT_TRUE(KeyExists(Path("Here")));
+    EXPECT_EQ((std::vector<std::string>{"Here"}), Texts(SubkeyNames(kRoot)));
 
-    test_registry::CreateKey(Path("Gone"));
+    test_registry::CreateKey(Path("Gone\\Inside"));
+    test_registry::CreateKey(Path("Guarded"));
+    test_registry::CreateKey(Path("Crowded\\Foreign"));
     ASSERT_EQ(S_OK, Run(script, false));
-    EXPECT_TRUE(KeyExists(Path("Gone")));
-    EXPECT_FALSE(KeyExists(Path("Here")));
+    EXPECT_EQ((std::vector<std::string>{"Crowded", "Guarded"}), Texts(SubkeyNames(kRoot)));
+}
+
+// Checks that ForceRemove and Delete leave the shared keys the registrar never removes, whose
+// other subkeys belong to other registrations.
+TEST_F(RegistryScriptTest, ForceRemoveAndDeleteKeepSharedKeys) {
+    test_registry::CreateKey(Path("CLSID\\Other"));
+    test_registry::CreateKey(Path("TypeLib\\Other"));
+    test_registry::CreateKey(Path("Private\\Other"));
+    ASSERT_EQ(S_OK, Run("HKCR { ZavoScriptTest { ForceRemove clsid { Mine } Delete TypeLib "
+                        "ForceRemove Private { Mine } } }",
+                        true));
+    EXPECT_EQ((std::vector<std::string>{"Mine", "Other"}), Texts(SubkeyNames(Path("CLSID"))));
+    EXPECT_EQ((std::vector<std::string>{"Other"}), Texts(SubkeyNames(Path("TypeLib"))));
+    EXPECT_EQ((std::vector<std::string>{"Mine"}), Texts(SubkeyNames(Path("Private"))));
+}
+
+struct TypedValueCase {
+    const char* form;
+    const char* entries;  // inside ZavoScriptTest's block, or "=" and data for its default value
+    const char* valueName;  // null: the default value
+    DWORD type;
+    std::vector<BYTE> bytes;
+};
+
+// Checks every value type and data form of the grammar against the type and bytes the registry
+// then holds, and that unregistration takes the named values out again.
+TEST_F(RegistryScriptTest, WritesEveryValueType) {
+    const std::vector<TypedValueCase> cases = {
+        {"string, quoted", "{ val V = s 'a b' }", "V", REG_SZ, {'a', 0, ' ', 0, 'b', 0, 0, 0}},
+        {"string, bare word", "{ val AppID = s {6B2} }", "AppID", REG_SZ,
+         {'{', 0, '6', 0, 'B', 0, '2', 0, '}', 0, 0, 0}},
+        {"string, bare default", "= s Bare", nullptr, REG_SZ, {'B', 0, 'a', 0, 'r', 0, 'e', 0, 0, 0}},
+        {"string, empty", "{ val V = s '' }", "V", REG_SZ, {0, 0}},
+        {"string, type in capitals", "{ val V = S 'x' }", "V", REG_SZ, {'x', 0, 0, 0}},
+        {"string, default through ''", "{ val '' = s 'd' }", nullptr, REG_SZ, {'d', 0, 0, 0}},
+        {"string, backslash kept", "{ val V = s 'a\\0' }", "V", REG_SZ, {'a', 0, '\\', 0, '0', 0, 0, 0}},
+        {"dword, decimal", "{ val V = d 4294967295 }", "V", REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"dword, quoted decimal", "{ val V = d '258' }", "V", REG_DWORD, {2, 1, 0, 0}},
+        {"dword, hexadecimal", "{ val V = D '&h0000001f' }", "V", REG_DWORD, {0x1F, 0, 0, 0}},
+        {"dword, default value", "= d 0", nullptr, REG_DWORD, {0, 0, 0, 0}},
+        {"binary", "{ val V = b '00ff10Ab' }", "V", REG_BINARY, {0x00, 0xFF, 0x10, 0xAB}},
+        {"binary, bare", "{ val V = b 0102 }", "V", REG_BINARY, {0x01, 0x02}},
+        {"binary, empty", "{ val V = b '' }", "V", REG_BINARY, {}},
+        {"multi-string", "{ val V = m 'ab\\0c' }", "V", REG_MULTI_SZ,
+         {'a', 0, 'b', 0, 0, 0, 'c', 0, 0, 0, 0, 0}},
+        {"multi-string, one", "{ val V = m one }", "V", REG_MULTI_SZ, {'o', 0, 'n', 0, 'e', 0, 0, 0, 0, 0}},
+        {"multi-string, trailing separator", "{ val V = m 'a\\0' }", "V", REG_MULTI_SZ,
+         {'a', 0, 0, 0, 0, 0}},
+        {"multi-string, ends at an empty string", "{ val V = m 'a\\0\\0b' }", "V", REG_MULTI_SZ,
+         {'a', 0, 0, 0, 0, 0}},
+        {"multi-string, empty", "{ val V = m '' }", "V", REG_MULTI_SZ, {0, 0}},
+    };
+    for (const TypedValueCase& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string script = std::string("HKCR { ZavoScriptTest ") + c.entries + " }";
+        ASSERT_EQ(S_OK, Run(script, true));
+        const WString name = c.valueName == nullptr ? WString() : Wide(c.valueName);
+        DWORD type = REG_NONE;
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(test_registry::ReadValue(HKEY_CLASSES_ROOT, kRoot,
+                                             c.valueName == nullptr ? nullptr : name.c_str(),
+                                             &type, &bytes));
+        EXPECT_EQ(c.type, type);
+        EXPECT_EQ(c.bytes, bytes);
+        ASSERT_EQ(S_OK, Run(script, false));
+        EXPECT_FALSE(KeyExists(kRoot));
+    }
+}
+
+// Checks that NoRemove before a named value keeps the value at unregistration.
+TEST_F(RegistryScriptTest, NoRemoveKeepsANamedValue) {
+    test_registry::CreateKey(Path("Other"));
+    const std::string script =
+        "HKCR { ZavoScriptTest { NoRemove val Kept = d 1 val Gone = d 2 } }";
+    ASSERT_EQ(S_OK, Run(script, true));
+    ASSERT_EQ(S_OK, Run(script, false));
+    EXPECT_EQ((std::vector<std::string>{"Kept"}), Texts(ValueNames(kRoot)));
+}
+
+struct RootCase {
+    const char* name;
+    HKEY key;
+    const char* path;  // the shared keys the script names with NoRemove, then the test key
+};
+
+// Checks that every root name of the grammar, short and long, reaches its registry root, and that
+// unregistration removes the test key there again.
+TEST_F(RegistryScriptTest, ReachesEveryRoot) {
+    const std::vector<RootCase> roots = {
+        {"HKCU", HKEY_CURRENT_USER, "Software"},
+        {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, "Software"},
+        {"HKLM", HKEY_LOCAL_MACHINE, "Software"},
+        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, "Software"},
+        {"HKU", HKEY_USERS, ".DEFAULT\\Software"},
+        {"HKEY_USERS", HKEY_USERS, ".DEFAULT\\Software"},
+        {"HKCC", HKEY_CURRENT_CONFIG, "Software"},
+        {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG, "Software"},
+        {"hkcr", HKEY_CLASSES_ROOT, ""},
+    };
+    for (const RootCase& root : roots) {
+        SCOPED_TRACE(root.name);
+        std::string parents;
+        std::string closing;
+        std::string path;
+        for (const char* part = root.path; *part != 0;) {
+            const char* end = part;
+            while (*end != 0 && *end != '\\') ++end;
+            parents += "NoRemove '" + std::string(part, end) + "' { ";
+            closing += "} ";
+            path += std::string(part, end) + "\\";
+            part = *end == 0 ? end : end + 1;
+        }
+        const std::string script = std::string(root.name) + " { " + parents +
+                                   "ZavoScriptTest { val N = d 5 } " + closing + "}";
+        const WString key = Wide((path + "ZavoScriptTest").c_str());
+        ASSERT_EQ(S_OK, Run(script, true));
+        DWORD type = REG_NONE;
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(test_registry::ReadValue(root.key, key, WIDE("N"), &type, &bytes));
+        EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+        EXPECT_EQ((std::vector<BYTE>{5, 0, 0, 0}), bytes);
+        ASSERT_EQ(S_OK, Run(script, false));
+        EXPECT_FALSE(test_registry::KeyExists(root.key, key));
+        if (*root.path != 0) {
+            EXPECT_TRUE(test_registry::KeyExists(root.key, Wide(root.path)));
+        }
+    }
 }
 
 // Checks unregistration: named values go, keys go after their subkeys unless NoRemove or kept by
@@ -176,9 +307,22 @@ TEST_F(RegistryScriptTest, RefusesMalformedScripts) {
         "HKCR ZavoScriptTest",                         // no block after the root
         "HKCR { ZavoScriptTest = s 'unterminated }",   // unterminated string
         "HKCR { ZavoScriptTest = s 'a'b' }",           // a quote inside a bare word
-        "HKCR { ZavoScriptTest = d '1' }",             // unknown value type
-        "HKCR { ZavoScriptTest = s }",                 // no string after the type
-        "HKCR { ZavoScriptTest = s bare }",            // an unquoted string
+        "HKCR { ZavoScriptTest = x '1' }",             // unknown value type
+        "HKCR { ZavoScriptTest = 's' '1' }",           // a quoted type
+        "HKCR { ZavoScriptTest = s }",                 // no data after the type
+        "HKCR { ZavoScriptTest = s { K } }",           // a brace as data
+        "HKCR { ZavoScriptTest = d 'ten' }",           // a number that is none
+        "HKCR { ZavoScriptTest = d '' }",              // an empty number
+        "HKCR { ZavoScriptTest = d 4294967296 }",      // a number beyond 32 bits
+        "HKCR { ZavoScriptTest = d &H }",              // a hexadecimal number without digits
+        "HKCR { ZavoScriptTest = d -1 }",              // a negative number
+        "HKCR { ZavoScriptTest = d 0x10 }",            // a C-style hexadecimal number
+        "HKCR { ZavoScriptTest = b 'abc' }",           // binary data with an odd digit count
+        "HKCR { ZavoScriptTest = b 'zz' }",            // binary data that is not hexadecimal
+        "HKCR { ZavoScriptTest { ForceRemove val V = s 'x' } }",  // ForceRemove on a value
+        "HKCR { ZavoScriptTest { Delete val V = s 'x' } }",       // Delete on a value
+        "HKCR { ZavoScriptTest { NoRemove ForceRemove K } }",     // keywords out of order
+        "HKCR { ZavoScriptTest } HKPD { Other }",      // a root no script can write
         "HKCR { ZavoScriptTest } HKXX { Other }",      // unknown root
         "HKCR { ZavoScriptTest = s '%UNKNOWN%' }",     // unknown variable
         "HKCR { ZavoScriptTest = s '50% off' }",       // unterminated variable

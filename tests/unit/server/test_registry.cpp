@@ -118,4 +118,25 @@ void WriteString(const WString& path, const WCHAR* name, const WString& value) {
 
 void DeleteTree(const WString& path) { DeleteBelow(HKEY_CLASSES_ROOT, path.c_str()); }
 
+bool KeyExists(HKEY root, const WString& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool ReadValue(HKEY root, const WString& path, const WCHAR* name, DWORD* type,
+               std::vector<BYTE>* data) {
+    data->clear();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    BYTE buffer[4096];
+    DWORD size = sizeof buffer;
+    const LSTATUS status = RegQueryValueExW(key, name, nullptr, type, buffer, &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return false;
+    data->assign(buffer, buffer + size);
+    return true;
+}
+
 }  // namespace test_registry

@@ -22,4 +22,10 @@ void WriteString(const WString& path, const WCHAR* name, const WString& value);
 // Deletes the key with its whole subtree; a missing key is fine.
 void DeleteTree(const WString& path);
 
+// Below any root key: whether the key exists, and the type and bytes of a value (null name: the
+// default value); false when the key or the value is missing.
+bool KeyExists(HKEY root, const WString& path);
+bool ReadValue(HKEY root, const WString& path, const WCHAR* name, DWORD* type,
+               std::vector<BYTE>* data);
+
 }  // namespace test_registry
