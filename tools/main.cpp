@@ -8,6 +8,7 @@
 #include "tools/check/check_command.h"
 #include "tools/engine.h"
 #include "tools/measure/measure_command.h"
+#include "tools/inf/inf_verb.h"
 #include "tools/options.h"
 #include "tools/settings_file.h"
 #include "tools/summary.h"
@@ -108,17 +109,18 @@ int Process(const lfxhost::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Verbs other than processing a file, each given the whole command line.
+    // Verbs other than processing a file, each given the command line from its own name on.
     struct Verb {
         const char* name;
         int (*run)(int argc, const char* const* argv);
     };
     static const Verb kVerbs[] = {
-        {"check", lfxhost::check::RunCheckCommand},
-        {"measure", [](int count, const char* const* args) { return lfxhost::measure::RunMeasureCommand(count - 1, args + 1); }},
+        {"check", [](int count, const char* const* args) { return lfxhost::check::RunCheckCommand(count + 1, args - 1); }},
+        {"inf", lfxhost::inf::RunInfVerb},
+        {"measure", lfxhost::measure::RunMeasureCommand},
     };
     for (const Verb& verb : kVerbs)
-        if (argc >= 2 && std::string(argv[1]) == verb.name) return verb.run(argc, argv);
+        if (argc >= 2 && std::string(argv[1]) == verb.name) return verb.run(argc - 1, argv + 1);
     lfxhost::Options options;
     std::string error;
     if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return Report(error, kUsageError);

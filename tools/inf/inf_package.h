@@ -1,0 +1,60 @@
+// The driver package's INF files for an LFX APO module, written from the module's own
+// registration record so the registry entries they make cannot disagree with the module:
+// - the APO component INF (setup class AudioProcessingObject): the software component SWC\<hwid>,
+//   its files in the driver store and, as AddReg lines, the COM class and the APO record;
+// - the extension INF (setup class Extension): attaches the component to an audio device and puts
+//   the effect's FX\0 properties on the endpoint's filter interface;
+// - a legacy single INF for systems before Windows 11 22H2: the same class and record below
+//   HKCR, files in the system folder, and the FX\0 lines for a legacy audio driver INF.
+// None uses RegisterDlls: a package that self-registers its modules cannot be signed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/setting.h"
+
+namespace lfxhost::inf {
+
+// What GetRegistrationProperties gives, copied out of the module's APO_REG_PROPERTIES.
+struct ApoRecord {
+    CLSID clsid{};
+    WideString friendlyName;
+    WideString copyright;
+    UINT32 flags = 0;
+    UINT32 majorVersion = 0;
+    UINT32 minorVersion = 0;
+    UINT32 minInputConnections = 0;
+    UINT32 maxInputConnections = 0;
+    UINT32 minOutputConnections = 0;
+    UINT32 maxOutputConnections = 0;
+    UINT32 maxInstances = 0;
+    std::vector<IID> interfaces;
+};
+
+struct PackageRequest {
+    ApoRecord apo;
+    std::string apoFile;         // the module's file name, such as ZAVOLFXAPO.dll
+    std::string hardwareId;      // the software component's id: the device is SWC\<hardwareId>
+    std::string componentsFile;  // the effect components' module file name; empty for none
+    std::vector<CLSID> componentClasses;
+    std::vector<Setting> settings;  // initial endpoint settings, later ones winning
+    GUID extensionId{};             // fresh for every new extension package
+    std::string driverDate;         // "MM/DD/YYYY"
+};
+
+struct InfFile {
+    std::string name;
+    std::string text;  // UTF-8 with CRLF line ends
+};
+
+// The three files: component, extension, legacy, in that order. Their names start with the
+// module's base name in lower case.
+std::vector<InfFile> BuildPackage(const PackageRequest& request);
+
+// The file's text as INF files are stored for setup: UTF-16LE with a byte order mark, so the
+// module's texts keep every character whatever the system's code page.
+std::string InfFileBytes(const std::string& text);
+
+}  // namespace lfxhost::inf

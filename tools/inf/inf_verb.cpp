@@ -1,0 +1,273 @@
+#include "tools/inf/inf_verb.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "lfx/effect_component.h"
+#include "platform/platform.h"
+#include "tools/apo_module.h"
+#include "tools/audio_format.h"
+#include "tools/com_ptr.h"
+#include "tools/hresult_text.h"
+#include "tools/inf/inf_identifiers.h"
+#include "tools/inf/inf_package.h"
+#include "tools/options.h"
+#include "tools/settings_file.h"
+#include "wave/file_io.h"
+
+namespace lfxhost::inf {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kRunFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kComponentCount = 6;
+
+int Report(const std::string& error, int status) {
+    std::fprintf(stderr, "lfxhost inf: %s\n", error.c_str());
+    return status;
+}
+
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The record GetRegistrationProperties hands out, copied and freed.
+bool ReadRecord(GetClassObjectFunction getClassObject, const CLSID& clsid, ApoRecord* record, std::string* error) {
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.ReceiveVoid());
+    if (FAILED(hr) || !factory) {
+        *error = "DllGetClassObject for " + GuidText(clsid) + ": " + HresultText(FAILED(hr) ? hr : E_POINTER);
+        return false;
+    }
+    ComPtr<IAudioProcessingObject> apo;
+    hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo.ReceiveVoid());
+    if (FAILED(hr) || !apo) {
+        *error = "creating the APO " + GuidText(clsid) + ": " + HresultText(FAILED(hr) ? hr : E_POINTER);
+        return false;
+    }
+    APO_REG_PROPERTIES* properties = nullptr;
+    hr = apo->GetRegistrationProperties(&properties);
+    if (FAILED(hr) || properties == nullptr) {
+        *error = "GetRegistrationProperties: " + HresultText(FAILED(hr) ? hr : E_POINTER);
+        return false;
+    }
+    record->clsid = properties->clsid;
+    const auto text = [](const WCHAR* field) {
+        std::size_t length = 0;
+        while (length < 256 && field[length] != 0) ++length;
+        return WideString(field, length);
+    };
+    record->friendlyName = text(properties->szFriendlyName);
+    record->copyright = text(properties->szCopyrightInfo);
+    record->flags = static_cast<UINT32>(properties->Flags);
+    record->majorVersion = properties->u32MajorVersion;
+    record->minorVersion = properties->u32MinorVersion;
+    record->minInputConnections = properties->u32MinInputConnections;
+    record->maxInputConnections = properties->u32MaxInputConnections;
+    record->minOutputConnections = properties->u32MinOutputConnections;
+    record->maxOutputConnections = properties->u32MaxOutputConnections;
+    record->maxInstances = properties->u32MaxInstances;
+    // The list runs on past the declared one element, in the same allocation.
+    const IID* interfaces = properties->iidAPOInterfaceList;
+    record->interfaces.assign(interfaces, interfaces + properties->u32NumAPOInterfaces);
+    CoTaskMemFree(properties);
+    return true;
+}
+
+// A random (version 4) GUID: every new extension package needs an ExtensionId of its own.
+GUID FreshGuid() {
+    std::random_device random;
+    GUID guid{};
+    guid.Data1 = random();
+    guid.Data2 = static_cast<std::uint16_t>(random());
+    guid.Data3 = static_cast<std::uint16_t>((random() & 0x0FFF) | 0x4000);
+    for (auto& byte : guid.Data4) byte = static_cast<unsigned char>(random());
+    guid.Data4[0] = static_cast<unsigned char>((guid.Data4[0] & 0x3F) | 0x80);
+    return guid;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900);
+    return text;
+}
+
+// Writes beside the target and renames over it, so a failed write leaves what was there.
+bool WriteFile(const std::filesystem::path& folder, const InfFile& file, std::string* error) {
+    const std::filesystem::path target = folder / file.name;
+    std::filesystem::path temporary = target;
+    temporary += ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        const std::string bytes = InfFileBytes(file.text);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            *error = "cannot write " + temporary.string();
+            return false;
+        }
+    }
+    std::error_code code;
+    std::filesystem::rename(temporary, target, code);
+    if (code) {
+        std::filesystem::remove(temporary, code);
+        *error = "cannot replace " + target.string();
+        return false;
+    }
+    return true;
+}
+
+bool TakeValue(const std::vector<std::string>& arguments, std::size_t* i, const std::string& option,
+               std::string* value, std::string* error) {
+    const std::string& argument = arguments[*i];
+    if (argument.size() > option.size() && argument.compare(0, option.size() + 1, option + "=") == 0) {
+        *value = argument.substr(option.size() + 1);
+    } else if (*i + 1 < arguments.size()) {
+        *value = arguments[++*i];
+    } else {
+        *error = option + " needs a value";
+        return false;
+    }
+    if (value->empty()) {
+        *error = option + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+bool IsOption(const std::string& argument, const std::string& option) {
+    return argument == option || argument.compare(0, option.size() + 1, option + "=") == 0;
+}
+
+}  // namespace
+
+bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* options, std::string* error) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string value;
+        std::string* target = nullptr;
+        if (argument == "--help" || argument == "-h") {
+            options->help = true;
+            return true;
+        }
+        if (IsOption(argument, "--apo")) target = &options->apoPath;
+        if (IsOption(argument, "--clsid")) target = &options->clsid;
+        if (IsOption(argument, "--hwid")) target = &options->hardwareId;
+        if (IsOption(argument, "--components")) target = &options->componentsPath;
+        if (IsOption(argument, "--out")) target = &options->outDir;
+        if (IsOption(argument, "--settings")) target = &value;
+        if (target == nullptr) {
+            *error = "unknown argument '" + argument + "' (see lfxhost inf --help)";
+            return false;
+        }
+        const std::string option = argument.substr(0, argument.find('='));
+        if (!TakeValue(arguments, &i, option, target, error)) return false;
+        if (target == &value) options->settingsFiles.push_back(value);
+    }
+    if (options->apoPath.empty()) {
+        *error = "--apo DLL is required";
+        return false;
+    }
+    if (options->outDir.empty()) {
+        *error = "--out DIR is required";
+        return false;
+    }
+    for (char c : options->hardwareId) {
+        if (c == ',' || c == ';' || c == '"' || c == '%' || c == ' ' || c == '\\') {
+            *error = "--hwid: '" + options->hardwareId + "' may not contain , ; \" % \\ or spaces";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string InfUsageText() {
+    return "usage: lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--components DLL] [--settings FILE] --out DIR\n"
+           "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
+           "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
+           "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
+           "  <dll>_legacy.inf     one INF for systems before Windows 11 22H2\n"
+           "  --clsid ID           the APO's class id (default: ZAVOLFX's)\n"
+           "  --hwid ID            the software component's id (default: the module's base name)\n"
+           "  --components DLL     also register the six effect component classes of DLL\n"
+           "  --settings FILE      initial endpoint settings, in lfxhost's settings format\n";
+}
+
+int RunInfVerb(int argc, const char* const* argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    InfOptions options;
+    std::string error;
+    if (!ParseInfOptions(arguments, &options, &error)) return Report(error, kUsageError);
+    if (options.help) {
+        std::fputs(InfUsageText().c_str(), stdout);
+        return kSuccess;
+    }
+    CLSID clsid = kDefaultApoClsid;
+    if (!options.clsid.empty() && !ParseGuid(options.clsid, &clsid)) {
+        return Report("--clsid: '" + options.clsid + "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
+                      kUsageError);
+    }
+    PackageRequest request;
+    for (const std::string& file : options.settingsFiles) {
+        if (!ReadSettingsFile(file, &request.settings, &error)) return Report(error, kUsageError);
+    }
+    request.apoFile = FileName(options.apoPath);
+    request.hardwareId = options.hardwareId;
+    if (request.hardwareId.empty()) request.hardwareId = request.apoFile.substr(0, request.apoFile.rfind('.'));
+    if (!options.componentsPath.empty()) {
+        request.componentsFile = FileName(options.componentsPath);
+        for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
+    }
+    request.extensionId = FreshGuid();
+    request.driverDate = Today();
+
+    const ComApartment apartment;
+    if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
+    ApoModule module;
+#ifdef _WIN32
+    const std::string modulePath = options.apoPath;
+#else
+    const std::string modulePath;  // the linked module; DLL names only the file in the package
+#endif
+    if (!module.Load(modulePath, &error)) return Report(error, kRunFailed);
+    if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return Report(error, kRunFailed);
+
+    std::filesystem::path folder;
+    if (!wave::ToFilePath(options.outDir, &folder)) return Report("--out: cannot use the path " + options.outDir, kUsageError);
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code) return Report("cannot create the folder " + options.outDir, kRunFailed);
+    for (const InfFile& file : BuildPackage(request)) {
+        if (!WriteFile(folder, file, &error)) return Report(error, kRunFailed);
+    }
+    return kSuccess;
+}
+
+}  // namespace lfxhost::inf
