@@ -10,6 +10,7 @@ packages=(
   libswresample-dev
   python3
   libkissfft-dev
+  osslsigncode openssl
 )
 missing=()
 for p in "${packages[@]}"; do
