@@ -1,0 +1,122 @@
+// lfxhost inf run as a user runs it: the three INF files written from the hosted module's own
+// record (the linked module natively, ZAVOLFXAPO.dll beside lfxhost.exe on Windows), and its
+// usage errors.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_test_files.h"
+#include "run_tool.h"
+
+namespace {
+
+using hosttest::RunTool;
+using hosttest::ToolResult;
+
+// The module beside the program; natively only its file name is used.
+std::string ModulePath() {
+    const std::string program = hosttest::ProgramPath();
+    return program.substr(0, program.find_last_of("/\\") + 1) + "ZAVOLFXAPO.dll";
+}
+
+// An INF file's text: UTF-16LE after a byte order mark, here all ASCII.
+std::string InfText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream stream;
+    stream << file.rdbuf();
+    const std::string bytes = stream.str();
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) return "<no byte order mark>";
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
+    return text;
+}
+
+// Checks that the verb writes the three files into a new folder, with the module's class id,
+// friendly name and record values, the component classes, a settings file's value, and a fresh
+// extension id on every run.
+TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
+    hosttest::TempFolder folder;
+    hosttest::TempFolder scratch;
+    {
+        std::ofstream settings(folder.Path("settings.txt"));
+        settings << "# initial endpoint settings\nPKEY_Lfx_Component3Enable=1\n";
+    }
+    const std::string out = folder.Path("package");
+    const std::vector<std::string> args = {"inf",          "--apo", ModulePath(), "--components=ZAVOFXCOMPONENTS.dll",
+                                           "--settings",   folder.Path("settings.txt"),
+                                           "--hwid",       "ZAVO_TEST", "--out", out};
+    ToolResult result = RunTool(scratch, args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string component = InfText(out + "/zavolfxapo.inf");
+    const std::string extension = InfText(out + "/zavolfxapo_extension.inf");
+    const std::string legacy = InfText(out + "/zavolfxapo_legacy.inf");
+    const std::string apoKey = "AudioEngine\\AudioProcessingObjects\\{CEDCD345-8C2C-4928-B8C9-AE867372A7CF}";
+    for (const std::string& line :
+         {"HKR,Classes\\" + apoKey + ",Flags,0x00010001,0x0000000C\r\n",
+          "HKR,Classes\\" + apoKey + ",MaxInstances,0x00010001,0xFFFFFFFF\r\n",
+          "HKR,Classes\\" + apoKey + ",APOInterface0,,\"{F838149A-8501-4BDF-8278-5C51CF973A46}\"\r\n",
+          std::string("HKR,Classes\\CLSID\\{91AA17F8-8A7E-4E11-8389-EAA92FC2A9C5}\\InprocServer32,,0x00020000,"
+                      "%13%\\ZAVOFXCOMPONENTS.dll\r\n"),
+          std::string("%ApoDeviceDesc% = ApoComponent_Install, SWC\\ZAVO_TEST\r\n"),
+          std::string("ApoFriendlyName = \"ZAVO LFX APO\"\r\n")}) {
+        EXPECT_NE(component.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(extension.find("HKR,FX\\0,%PKEY_Lfx_Component3Enable%,0x00010001,0x00000001\r\n"), std::string::npos);
+    EXPECT_NE(extension.find("AddComponent = ZAVO_TEST, , Extension_Component\r\n"), std::string::npos);
+    EXPECT_NE(legacy.find("HKCR," + apoKey + ",FriendlyName,,%ApoFriendlyName%\r\n"), std::string::npos);
+
+    const auto extensionId = [](const std::string& text) {
+        const std::size_t at = text.find("ExtensionId = ");
+        return at == std::string::npos ? std::string() : text.substr(at + 14, 38);
+    };
+    result = RunTool(scratch, args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(extensionId(extension).size(), 38u);
+    EXPECT_NE(extensionId(extension), extensionId(InfText(out + "/zavolfxapo_extension.inf")));
+}
+
+// Checks the usage errors: each is one line naming the problem, with exit status 2 and no files.
+TEST(LfxhostInfTest, RefusesBadArguments) {
+    hosttest::TempFolder folder;
+    hosttest::TempFolder scratch;
+    const std::string out = folder.Path("package");
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"inf", "--out", out}, "lfxhost inf: --apo DLL is required\n"},
+        {{"inf", "--apo", ModulePath()}, "lfxhost inf: --out DIR is required\n"},
+        {{"inf", "--apo", ModulePath(), "--out"}, "lfxhost inf: --out needs a value\n"},
+        {{"inf", "--apo", ModulePath(), "--colour", "x", "--out", out},
+         "lfxhost inf: unknown argument '--colour' (see lfxhost inf --help)\n"},
+        {{"inf", "--apo", ModulePath(), "--hwid", "A,B", "--out", out},
+         "lfxhost inf: --hwid: 'A,B' may not contain , ; \" % \\ or spaces\n"},
+        {{"inf", "--apo", ModulePath(), "--clsid", "{1234}", "--out", out},
+         "lfxhost inf: --clsid: '{1234}' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ToolResult result = RunTool(scratch, c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.error);
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+}
+
+// Checks that a class id the module does not serve fails the run with the module's answer.
+TEST(LfxhostInfTest, ReportsAClassTheModuleDoesNotServe) {
+    hosttest::TempFolder folder;
+    hosttest::TempFolder scratch;
+    const ToolResult result = RunTool(scratch, {"inf", "--apo", ModulePath(), "--clsid",
+                                                "{00000000-0000-0000-0000-000000000001}", "--out", folder.Path("p")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("lfxhost inf: DllGetClassObject for {00000000-0000-0000-0000-000000000001}: ", 0), 0u)
+        << result.err;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+}
+
+}  // namespace
