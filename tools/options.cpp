@@ -265,6 +265,7 @@ std::string UsageText() {
         "usage: lfxhost [options] INPUT.wav OUTPUT.wav\n"
         "       lfxhost --generate LAYOUT SECONDS PATH\n"
         "       lfxhost check [--apo DLL] [--clsid {CLSID}] [--json] [--seconds N]  (see lfxhost check --help)\n"
+        "       lfxhost inf --apo DLL ... --out DIR   (the driver package's INF files; see lfxhost inf --help)\n"
         "       lfxhost measure [options]     (latency and response; see lfxhost measure --help)\n"
         "       lfxhost --help\n"
         "\n"
