@@ -291,7 +291,8 @@ private:
         if (IsWord(token, "HKCU") || IsWord(token, "HKEY_CURRENT_USER")) return HKEY_CURRENT_USER;
         if (IsWord(token, "HKLM") || IsWord(token, "HKEY_LOCAL_MACHINE")) return HKEY_LOCAL_MACHINE;
         if (IsWord(token, "HKU") || IsWord(token, "HKEY_USERS")) return HKEY_USERS;
-        if (IsWord(token, "HKCC") || IsWord(token, "HKEY_CURRENT_CONFIG")) return HKEY_CURRENT_CONFIG;
+        if (IsWord(token, "HKCC") || IsWord(token, "HKEY_CURRENT_CONFIG"))
+            return HKEY_CURRENT_CONFIG;
         return nullptr;
     }
 

@@ -258,7 +258,8 @@ InfFile ComponentInf(const PackageRequest& request) {
     const std::string name = BaseName(request.apoFile) + ".inf";
     InfText inf;
     inf.Comment(name + ": the APO component INF of " + request.apoFile + ", written by lfxhost inf from the");
-    inf.Comment("module's own registration record. It installs the software component SWC\\" + request.hardwareId + ",");
+    inf.Comment("module's own registration record. It installs the software component SWC\\" +
+                request.hardwareId + ",");
     inf.Comment("which the extension INF adds to the audio device, copies the modules into the driver store");
     inf.Comment("and registers their classes and the APO record with AddReg lines below the component's key.");
     VersionHeader(&inf, "A driver package of the setup class AudioProcessingObject.");
@@ -309,7 +310,8 @@ InfFile ExtensionInf(const PackageRequest& request) {
     inf.Section("Extension_Component", "The component's id: its device gets the hardware id SWC\\<id>.");
     inf.Line("ComponentIds = " + request.hardwareId);
     inf.Line("Description  = %ApoDeviceDesc%");
-    inf.Section("Extension_Install.NT.Interfaces", "The endpoint's filter interface, which carries the FX\\0 properties.");
+    inf.Section("Extension_Install.NT.Interfaces",
+                "The endpoint's filter interface, which carries the FX\\0 properties.");
     inf.Line("AddInterface = %KSCATEGORY_AUDIO%, %FilterReference%, Extension_Interface");
     inf.Section("Extension_Interface", "What the filter interface gets.");
     inf.Line("AddReg = Extension_FxProperties");
@@ -363,7 +365,8 @@ InfFile LegacyInf(const PackageRequest& request) {
     inf.Section("Legacy_FxProperties", "For the AddReg of a legacy audio driver's filter interface: the effect set.");
     FxLines(&inf, request);
     std::vector<std::string> extra =
-        IdentifierStrings({"KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay", "PKEY_FX_PreMixEffectClsid"});
+        IdentifierStrings({"KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay",
+                           "PKEY_FX_PreMixEffectClsid"});
     for (const std::string& line : SettingStrings(request)) extra.push_back(line);
     StringsSection(&inf, request, extra);
     return {name, inf.text()};

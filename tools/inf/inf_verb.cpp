@@ -231,7 +231,8 @@ int RunInfVerb(int argc, const char* const* argv) {
     }
     CLSID clsid = kDefaultApoClsid;
     if (!options.clsid.empty() && !ParseGuid(options.clsid, &clsid)) {
-        return Report("--clsid: '" + options.clsid + "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
+        return Report("--clsid: '" + options.clsid +
+                          "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
                       kUsageError);
     }
     PackageRequest request;
@@ -260,7 +261,9 @@ int RunInfVerb(int argc, const char* const* argv) {
     if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return Report(error, kRunFailed);
 
     std::filesystem::path folder;
-    if (!wave::ToFilePath(options.outDir, &folder)) return Report("--out: cannot use the path " + options.outDir, kUsageError);
+    if (!wave::ToFilePath(options.outDir, &folder)) {
+        return Report("--out: cannot use the path " + options.outDir, kUsageError);
+    }
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) return Report("cannot create the folder " + options.outDir, kRunFailed);
