@@ -143,11 +143,11 @@ struct RegistryValue {
     bool operator==(const RegistryValue& other) const { return type == other.type && data == other.data; }
 };
 
-// Every value of the key below HKEY_CLASSES_ROOT by its lower-case name (registry names ignore case).
-std::map<std::wstring, RegistryValue> KeyValues(const std::wstring& path) {
+// Every value of the key below `root` by its lower-case name (registry names ignore case).
+std::map<std::wstring, RegistryValue> KeyValues(const std::wstring& path, HKEY root = HKEY_CLASSES_ROOT) {
     std::map<std::wstring, RegistryValue> values;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
         DWORD nameLength = 256;
@@ -178,7 +178,8 @@ void ExpectSameValues(const std::map<std::wstring, RegistryValue>& expected,
 
 // Checks, in a fresh prefix, that applying the legacy INF's DefaultInstall AddReg writes the APO
 // record (twelve values) and the InprocServer32 key exactly as regsvr32 writes them for the same
-// module in the system folder, value by value: names, types and data.
+// module in the system folder, value by value: names, types and data; and that the component
+// INF's AddReg writes the same record below the component's key.
 TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     wchar_t system[MAX_PATH];
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
@@ -208,6 +209,28 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
         SCOPED_TRACE("InprocServer32");
         ExpectSameValues(serverByRegsvr32, KeyValues(kServerKey));
     }
+
+    // The component INF's AddReg, applied with a scratch key standing for the component's HKR,
+    // writes the same record below HKR\Classes, and the server path as an expandable string.
+    HKEY component = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &component, nullptr));
+    const Inf componentInf(InfPath(L"zavolfxapo.inf"));
+    ASSERT_TRUE(componentInf.open());
+    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, componentInf.handle(), L"ApoComponent_Install.NT",
+                                            SPINST_REGISTRY, component, nullptr, 0, nullptr, nullptr, nullptr,
+                                            nullptr))
+        << GetLastError();
+    {
+        SCOPED_TRACE("APO record below HKR\\Classes");
+        ExpectSameValues(recordByRegsvr32, KeyValues(std::wstring(L"Classes\\") + module_test::kApoKey, component));
+    }
+    const auto server = KeyValues(std::wstring(L"Classes\\") + kServerKey, component);
+    ASSERT_EQ(1u, server.count(L""));
+    EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), server.at(L"").type);
+    EXPECT_EQ(serverByRegsvr32.at(L"threadingmodel"), server.at(L"threadingmodel"));
+    RegCloseKey(component);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent");
 
     // DefaultUninstall takes the keys out again.
     ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, inf.handle(), L"DefaultUninstall.NTamd64", SPINST_REGISTRY,
