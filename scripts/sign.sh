@@ -24,7 +24,8 @@ if [ ! -f "$cert" ] || [ ! -f "$key" ]; then
     -subj "/CN=ZAVO LFX APO test signing" \
     -addext "basicConstraints=critical,CA:FALSE" \
     -addext "keyUsage=critical,digitalSignature" \
-    -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+    -addext "extendedKeyUsage=codeSigning" 2>"$signing/openssl.log" ||
+    { cat "$signing/openssl.log" >&2; echo "sign.sh: making the test certificate failed" >&2; exit 1; }
   chmod 600 "$key"
   openssl x509 -in "$cert" -outform DER -out "$signing/test-signing.cer"
 fi
