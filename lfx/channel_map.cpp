@@ -19,12 +19,12 @@ constexpr std::int32_t kBackRightSlot = 5;
 void ApplyDefaultChannelMask(UNCOMPRESSEDAUDIOFORMAT* format) {
     if (format->dwChannelMask != 0) return;
     switch (format->dwSamplesPerFrame) {
-        case 1: format->dwChannelMask = 0x4; break;
-        case 2: format->dwChannelMask = 0x3; break;
+        case 1: format->dwChannelMask = kLayoutMono; break;
+        case 2: format->dwChannelMask = kLayoutStereo; break;
         case 5:
-        case 6: format->dwChannelMask = 0x3F; break;
+        case 6: format->dwChannelMask = kLayout5Point1; break;
         case 7:
-        case 8: format->dwChannelMask = 0x63F; break;
+        case 8: format->dwChannelMask = kLayout7Point1; break;
         default: break;
     }
 }
@@ -42,7 +42,7 @@ void BuildChannelMap(const UNCOMPRESSEDAUDIOFORMAT& format, ChannelMap* map) {
     // Front pair, center and side pair without the back pair: carry the sides in the back slots,
     // so the chain and the components see the usual 5.1 layout.
     const bool sideLayout = ((mask & 0x607) | 0x8) == 0x60F;
-    const bool hasBackLayout = (mask & 0x37) == 0x37;
+    const bool hasBackLayout = (mask & kLayout5Point0) == kLayout5Point0;
     if (sideLayout && !hasBackLayout) {
         for (auto& entry : map->slot)
             if (entry == kSideLeftSlot) entry = kBackLeftSlot;

@@ -9,11 +9,11 @@ enum class Side { Input, Output };
 // The layouts the chain takes on either side when the other side is not known.
 bool IsSupportedLayout(DWORD mask) {
     switch (mask) {
-        case KSAUDIO_SPEAKER_STEREO:
-        case KSAUDIO_SPEAKER_QUAD:
-        case KSAUDIO_SPEAKER_5POINT1:
-        case KSAUDIO_SPEAKER_SURROUND:
-        case KSAUDIO_SPEAKER_7POINT1_SURROUND:
+        case kLayoutStereo:
+        case kLayoutQuad:
+        case kLayout5Point1:
+        case kLayoutSurround:
+        case kLayout7Point1:
             return true;
         default:
             return false;
@@ -28,12 +28,12 @@ bool IsSupportedLayoutPair(DWORD inputMask, DWORD outputMask) {
     constexpr DWORD kFrontPair = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
     constexpr DWORD kFrontThree = kFrontPair | SPEAKER_FRONT_CENTER;
     switch (outputMask) {
-        case KSAUDIO_SPEAKER_STEREO:
+        case kLayoutStereo:
             return Contains(inputMask, kFrontPair);
-        case KSAUDIO_SPEAKER_QUAD:
-        case KSAUDIO_SPEAKER_5POINT1:
-        case KSAUDIO_SPEAKER_7POINT1_SURROUND:
-            return inputMask == KSAUDIO_SPEAKER_STEREO || Contains(inputMask, kFrontThree);
+        case kLayoutQuad:
+        case kLayout5Point1:
+        case kLayout7Point1:
+            return inputMask == kLayoutStereo || Contains(inputMask, kFrontThree);
         default:
             return false;
     }

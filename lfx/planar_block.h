@@ -13,6 +13,16 @@ constexpr std::uint32_t kMaxBlockFrames = 1024;
 // pair; the other nine positions have no slot and are never carried.
 inline constexpr std::int32_t SpeakerSlotPositions[kSlotCount] = {0, 1, 2, 3, 4, 5, 9, 10, 8};
 
+// The channel layouts the host names, as masks of speaker positions (bit n is position n).
+constexpr std::uint32_t kLayoutMono = 0x4;         // FC
+constexpr std::uint32_t kLayoutStereo = 0x3;       // FL+FR
+constexpr std::uint32_t kLayoutQuad = 0x33;        // FL+FR+BL+BR (51)
+constexpr std::uint32_t kLayout5Point0 = 0x37;     // FL+FR+FC+BL+BR (55)
+constexpr std::uint32_t kLayout5Point1 = 0x3F;     // FL+FR+FC+LFE+BL+BR (63): every position up to BR
+constexpr std::uint32_t kLayoutSurround = 0x107;   // FL+FR+FC+BC (263)
+constexpr std::uint32_t kLayout7Point0 = 0x637;    // FL+FR+FC+BL+BR+SL+SR (1591)
+constexpr std::uint32_t kLayout7Point1 = 0x63F;    // FL+FR+FC+LFE+BL+BR+SL+SR (1599)
+
 struct PlanarBlock {
     std::uint32_t presentMask;  // speaker-position bits of the channels that carry signal
     std::uint32_t sampleRate;   // frames per second of the stream
