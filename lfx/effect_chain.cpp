@@ -5,11 +5,9 @@
 
 namespace {
 
-constexpr std::uint32_t kStereoMask = 3;
-constexpr std::uint32_t kSurroundMask = 63;
 constexpr std::uint32_t kLowFrequencyBit = 8;
 constexpr std::uint32_t kFrontBits = 7;           // front left, front right, front center
-constexpr std::uint32_t kAboveBackRightBits = ~0x3Fu;  // any position above back right
+constexpr std::uint32_t kAboveBackRightBits = ~kLayout5Point1;  // any position above back right
 
 template <typename Control>
 Control* ControlOf(const EffectComponent& component) {
@@ -30,17 +28,17 @@ void CLfxApo::ConfigureWhileHolding() {
     const std::uint32_t param3 = settings.stereoOutParam3.load(std::memory_order_relaxed);
     const std::uint32_t param4 = settings.stereoOutParam4.load(std::memory_order_relaxed);
     const std::uint32_t param5 = settings.stereoOutParam5.load(std::memory_order_relaxed);
-    if (auto* control5 = ControlOf<ComponentControl5>(Component(5))) {
+    if (auto* control5 = ControlOf<ComponentControl5>(Component(ChainStage::SpeakerDownmix))) {
         control5->SetParam5(param5);
         control5->SetParam4(param4);
     }
-    if (auto* control4 = ControlOf<ComponentControl4>(Component(4))) {
+    if (auto* control4 = ControlOf<ComponentControl4>(Component(ChainStage::HeadphoneDownmix))) {
         control4->SetParam3(param3);
         control4->SetParam5(param5);
         control4->SetParam4(param4);
         control4->SetParam2(Param2AsFloat(param2));
     }
-    if (auto* control3 = ControlOf<ComponentControl3>(Component(3)))
+    if (auto* control3 = ControlOf<ComponentControl3>(Component(ChainStage::Dialog)))
         control3->SetParam1(settings.component3Param1.load(std::memory_order_relaxed));
     settings.sysFxDisabled.Latch();
     settings.multiOutEnable.Latch();
@@ -64,63 +62,63 @@ void CLfxApo::RunEffectChain() {
     std::uint32_t component1Active = 1;
     std::uint32_t stereoOutActive = 1;
 
-    ComponentProcessor* const processor1 = Component(1).processor;
-    ComponentProcessor* const processor4 = Component(4).processor;
-    ComponentProcessor* const processor5 = Component(5).processor;
+    ComponentProcessor* const processor1 = Component(ChainStage::Upmixer).processor;
+    ComponentProcessor* const processor4 = Component(ChainStage::HeadphoneDownmix).processor;
+    ComponentProcessor* const processor5 = Component(ChainStage::SpeakerDownmix).processor;
 
     // Component 1 upmixes stereo only, and only where its layout's enable allows it.
     if (processor1 != nullptr) {
-        const bool enabled = outputMask == kStereoMask ? settings.stereoOutEnable.Active() != 0
-                                                       : settings.multiOutEnable.Active() != 0;
-        component1Active = (!sysFxDisabled && block.presentMask == kStereoMask && enabled) ? 1 : 0;
+        const bool enabled = outputMask == kLayoutStereo ? settings.stereoOutEnable.Active() != 0
+                                                         : settings.multiOutEnable.Active() != 0;
+        component1Active = (!sysFxDisabled && block.presentMask == kLayoutStereo && enabled) ? 1 : 0;
         if (component1Active != 0) {
             processor1->Process(&block, &block);
-            delayLines[0].Clear();
+            DelayLineOf(ChainStage::Upmixer).Clear();
         } else {
-            delayLines[0].DelayBlock(&block);
+            DelayLineOf(ChainStage::Upmixer).DelayBlock(&block);
         }
     }
 
     // A stereo block reaches components 4 and 5 only after component 1 ran on it, or without it.
     if (processor4 != nullptr || processor5 != nullptr) {
         const bool active = !sysFxDisabled && settings.stereoOutEnable.Active() != 0 &&
-                            outputMask == kStereoMask &&
-                            (block.presentMask != kStereoMask || component1Active != 0);
+                            outputMask == kLayoutStereo &&
+                            (block.presentMask != kLayoutStereo || component1Active != 0);
         stereoOutActive = active ? 1 : 0;
     }
 
-    if (ComponentProcessor* processor2 = Component(2).processor) {
+    if (ComponentProcessor* processor2 = Component(ChainStage::Loudness).processor) {
         if (!sysFxDisabled && stereoOutActive != 0) {
-            if (auto* control2 = ControlOf<ComponentControl2>(Component(2)))
+            if (auto* control2 = ControlOf<ComponentControl2>(Component(ChainStage::Loudness)))
                 control2->SetChainState(component1Active, stereoOutSelect);
             processor2->Process(&block, &block);
         }
     }
 
-    if (ComponentProcessor* processor3 = Component(3).processor) {
+    if (ComponentProcessor* processor3 = Component(ChainStage::Dialog).processor) {
         if (!sysFxDisabled && settings.component3Enable.Active() != 0 && (block.presentMask & kFrontBits) != 0) {
             processor3->Process(&block, &block);
-            delayLines[1].Clear();
+            DelayLineOf(ChainStage::Dialog).Clear();
         } else {
-            delayLines[1].DelayBlock(&block);
+            DelayLineOf(ChainStage::Dialog).DelayBlock(&block);
         }
     }
 
     if (processor4 != nullptr || processor5 != nullptr) {
         if (stereoOutActive != 0) {
-            if ((block.presentMask & kAboveBackRightBits) != 0) surroundRemixer.Remix(&block, kSurroundMask);
+            if ((block.presentMask & kAboveBackRightBits) != 0) surroundRemixer.Remix(&block, kLayout5Point1);
             if (stereoOutSelect == 0 && processor4 != nullptr) {
-                if (auto* control4 = ControlOf<ComponentControl4>(Component(4)))
+                if (auto* control4 = ControlOf<ComponentControl4>(Component(ChainStage::HeadphoneDownmix)))
                     control4->SetComponent1Active(component1Active);
                 processor4->Process(&block, &block);
             } else if (stereoOutSelect == 1 && processor5 != nullptr) {
-                if (auto* control5 = ControlOf<ComponentControl5>(Component(5)))
+                if (auto* control5 = ControlOf<ComponentControl5>(Component(ChainStage::SpeakerDownmix)))
                     control5->SetComponent1Active(component1Active);
                 processor5->Process(&block, &block);
             }
-            delayLines[2].Clear();
+            DelayLineOf(ChainStage::HeadphoneDownmix).Clear();
         } else {
-            delayLines[2].DelayBlock(&block);
+            DelayLineOf(ChainStage::HeadphoneDownmix).DelayBlock(&block);
         }
     }
 
@@ -130,12 +128,12 @@ void CLfxApo::RunEffectChain() {
         outputRemixer.Remix(&block, outputMask);
 
     if (!settings.component6Suppressed) {
-        if (ComponentProcessor* processor6 = Component(6).processor) {
+        if (ComponentProcessor* processor6 = Component(ChainStage::Limiter).processor) {
             if (sysFxDisabled) {
-                delayLines[3].DelayBlock(&block);
+                DelayLineOf(ChainStage::Limiter).DelayBlock(&block);
             } else {
                 processor6->Process(&block, &block);
-                delayLines[3].Clear();
+                DelayLineOf(ChainStage::Limiter).Clear();
             }
         }
     }

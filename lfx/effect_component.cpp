@@ -1,5 +1,7 @@
 #include "lfx/effect_component.h"
 
+#include "lfx/chain_stages.h"
+
 extern "C" {
 const CLSID CLSID_Component1 = {0xBE79D50C, 0x73D1, 0x4C1A, {0x8A, 0x4B, 0x79, 0xA5, 0xE0, 0x00, 0xFA, 0x87}};
 const CLSID CLSID_Component2 = {0xF6F218EB, 0xD925, 0x43C7, {0xBD, 0x4A, 0x20, 0x0E, 0xD2, 0x78, 0xE8, 0x1D}};
@@ -16,14 +18,6 @@ const IID IID_ComponentControl5 = {0xA6C7953C, 0x3B00, 0x4E5D, {0x94, 0x8A, 0xD9
 const IID IID_ComponentControl6 = {0x1157EA08, 0xD005, 0x4EE9, {0xB0, 0xE1, 0x3D, 0x70, 0x56, 0xB9, 0xDB, 0xAA}};
 }
 
-namespace {
-const CLSID* const kClassIds[kComponentCount] = {&CLSID_Component1, &CLSID_Component2,
-                                                 &CLSID_Component3, &CLSID_Component4,
-                                                 &CLSID_Component5, &CLSID_Component6};
-const IID* const kControlIds[kComponentCount] = {&IID_ComponentControl1, &IID_ComponentControl2,
-                                                 &IID_ComponentControl3, &IID_ComponentControl4,
-                                                 &IID_ComponentControl5, &IID_ComponentControl6};
-}  // namespace
-
-const CLSID& ComponentClassId(int n) { return *kClassIds[n - 1]; }
-const IID& ComponentControlId(int n) { return *kControlIds[n - 1]; }
+// The chain's stage table holds each component's pair of ids.
+const CLSID& ComponentClassId(int n) { return *StageRowOf(n).classId; }
+const IID& ComponentControlId(int n) { return *StageRowOf(n).controlId; }

@@ -36,6 +36,22 @@ struct EffectSettings {
     std::atomic<std::uint32_t> component3Param1{0};
 };
 
+// The settings that a VT_UI4 reader fills from the property store. The chain's stages name them
+// for the readers Initialize runs and the keys a notification routes (lfx/chain_stages.h).
+enum class SettingId : std::uint8_t {
+    None,  // ends a stage's list
+    SysFxDisabled,
+    MultiOutEnable,
+    StereoOutEnable,
+    StereoOutSelect,
+    StereoOutParam2,
+    StereoOutParam3,
+    StereoOutParam4,
+    StereoOutParam5,
+    Component3Enable,
+    Component3Param1,
+};
+
 extern "C" const PROPERTYKEY PKEY_FX_PostMixEffectClsid;
 extern "C" const PROPERTYKEY PKEY_Lfx_MultiOutEnable;
 extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutEnable;

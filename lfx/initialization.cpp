@@ -43,24 +43,26 @@ HRESULT CLfxApo::Initialize(UINT32 cbDataSize, BYTE* pbyData) {
     if (FAILED(hr)) return hr;
 
     // From here on notifications may arrive on another thread while the components are created.
-    for (int n = 1; n <= kComponentCount; ++n) {
-        if (n == 6 && settings.component6Suppressed) continue;
-        CreateComponent(n);
+    for (const ChainStageRow& stage : kChainStages) {
+        // A suppressed limiter is not even created: the endpoint has a post-mix effect of its own.
+        if (stage.stage == ChainStage::Limiter && settings.component6Suppressed) continue;
+        CreateComponent(stage);
     }
     return hr;
 }
 
-void CLfxApo::CreateComponent(int n) {
+void CLfxApo::CreateComponent(const ChainStageRow& stage) {
+    const int n = ComponentNumber(stage.stage);
     IUnknown* control = nullptr;
     ComponentProcessor* processor = nullptr;
-    HRESULT hr = CoCreateInstance(ComponentClassId(n), nullptr, CLSCTX_ALL, ComponentControlId(n),
+    HRESULT hr = CoCreateInstance(*stage.classId, nullptr, CLSCTX_ALL, *stage.controlId,
                                   reinterpret_cast<void**>(&control));
     if (SUCCEEDED(hr)) hr = control->QueryInterface(IID_ComponentProcessor, reinterpret_cast<void**>(&processor));
     if (SUCCEEDED(hr)) hr = processor->Init();
     if (FAILED(hr)) {
         // Component 2 keeps what it obtained: with its control alone it counts as absent; with a
         // failed Init it is configured and run like a component that started.
-        if (n == 2) {
+        if (stage.stage == ChainStage::Loudness) {
             if (control != nullptr) PublishComponent(n, processor, control);
             return;
         }
@@ -69,40 +71,12 @@ void CLfxApo::CreateComponent(int n) {
         return;
     }
     PublishComponent(n, processor, control);
-    RunComponentReaders(n);
+    RunComponentReaders(stage);
 }
 
-void CLfxApo::RunComponentReaders(int n) {
-    switch (n) {
-        case 1:
-            ReadMultiOutEnable();
-            break;
-        case 2:
-            ReadStereoOutSelect();
-            break;
-        case 3:
-            ReadComponent3Enable();
-            ReadComponent3Param1();
-            break;
-        case 4:
-            ReadStereoOutEnable();
-            ReadStereoOutSelect();
-            ReadStereoOutParam2();
-            ReadStereoOutParam3();
-            ReadStereoOutParam4();
-            ReadMultiOutEnable();
-            ReadStereoOutParam5();
-            break;
-        case 5:
-            ReadStereoOutEnable();
-            ReadStereoOutSelect();
-            ReadMultiOutEnable();
-            ReadStereoOutParam5();
-            ReadStereoOutParam4();
-            break;
-        default:
-            break;
-    }
+void CLfxApo::RunComponentReaders(const ChainStageRow& stage) {
+    for (SettingId setting : stage.initializeReaders)
+        if (setting != SettingId::None) ReadSetting(setting);
 }
 
 // The pair is written completely before the bit is set with release ordering, so a notification

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "apo/base_apo.h"
+#include "lfx/chain_stages.h"
 #include "lfx/channel_remixer.h"
 #include "lfx/delay_line.h"
 #include "lfx/effect_component.h"
@@ -101,10 +102,12 @@ protected:
     void ReadStereoOutParam5();
     void ReadComponent3Enable();
     void ReadComponent3Param1();
+    // Runs the reader of `setting`.
+    void ReadSetting(SettingId setting);
 
     // Initialization helpers.
-    void CreateComponent(int n);
-    void RunComponentReaders(int n);
+    void CreateComponent(const ChainStageRow& stage);
+    void RunComponentReaders(const ChainStageRow& stage);
     void PublishComponent(int n, ComponentProcessor* processor, IUnknown* control);
     // Presence as seen from any thread: only published components count.
     bool IsPublished(int n) const;
@@ -120,6 +123,9 @@ protected:
 
     EffectComponent& Component(int n) { return components[n - 1]; }
     const EffectComponent& Component(int n) const { return components[n - 1]; }
+    EffectComponent& Component(ChainStage stage) { return Component(ComponentNumber(stage)); }
+    // The delay line that stands in for `stage`; only for stages that have one.
+    DelayLine& DelayLineOf(ChainStage stage) { return delayLines[StageRow(stage).delayLine]; }
 
 public:
     IPropertyStore* systemEffectsProperties = nullptr;
@@ -131,7 +137,7 @@ public:
     ChannelMap inputMap;
     ChannelMap outputMap;
     EffectComponent components[kComponentCount] = {};
-    DelayLine delayLines[4];
+    DelayLine delayLines[kDelayLineCount];
     FadeController fade;
     std::atomic<std::uint32_t> fadeRequested{1};
     UNCOMPRESSEDAUDIOFORMAT inputFormat = {};

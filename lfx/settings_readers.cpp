@@ -68,8 +68,8 @@ void CLfxApo::ReadStereoOutSelect() {
     if (systemEffectsProperties == nullptr) return;
     ReadUInt32(systemEffectsProperties, PKEY_Lfx_StereoOutSelect, &settings.stereoOutSelect.pending,
                Fallback::StoreZero);
-    const bool has4 = HasProcessor(4);
-    const bool has5 = HasProcessor(5);
+    const bool has4 = HasProcessor(ComponentNumber(ChainStage::HeadphoneDownmix));
+    const bool has5 = HasProcessor(ComponentNumber(ChainStage::SpeakerDownmix));
     if (has5 && !has4) settings.stereoOutSelect.pending.exchange(1);
     if (has4 && !has5) settings.stereoOutSelect.pending.exchange(0);
 }
@@ -123,39 +123,62 @@ HRESULT CLfxApo::OnDefaultDeviceChanged(EDataFlow, ERole, LPCWSTR) { return S_OK
 
 namespace {
 
-// One row of the routing table: the key, which components make it relevant, and its reader.
-struct Route {
+// The key of each setting.
+struct SettingKey {
+    SettingId setting;
     const PROPERTYKEY* key;
-    std::uint32_t anyOfComponents;  // bit n-1 for component n; 0: no condition
-    void (CLfxApo::*reader)();
 };
+
+const SettingKey kSettingKeys[] = {
+    {SettingId::SysFxDisabled, &PKEY_AudioEndpoint_Disable_SysFx},
+    {SettingId::MultiOutEnable, &PKEY_Lfx_MultiOutEnable},
+    {SettingId::StereoOutEnable, &PKEY_Lfx_StereoOutEnable},
+    {SettingId::StereoOutSelect, &PKEY_Lfx_StereoOutSelect},
+    {SettingId::StereoOutParam2, &PKEY_Lfx_StereoOutParam2},
+    {SettingId::StereoOutParam3, &PKEY_Lfx_StereoOutParam3},
+    {SettingId::StereoOutParam4, &PKEY_Lfx_StereoOutParam4},
+    {SettingId::StereoOutParam5, &PKEY_Lfx_StereoOutParam5},
+    {SettingId::Component3Enable, &PKEY_Lfx_Component3Enable},
+    {SettingId::Component3Param1, &PKEY_Lfx_Component3Param1},
+};
+
+SettingId SettingOfKey(const PROPERTYKEY& key) {
+    for (const SettingKey& row : kSettingKeys)
+        if (IsSameKey(key, *row.key)) return row.setting;
+    return SettingId::None;
+}
 
 }  // namespace
 
+void CLfxApo::ReadSetting(SettingId setting) {
+    // By SettingId.
+    static void (CLfxApo::*const kReaders[])() = {
+        nullptr,
+        &CLfxApo::ReadSysFxDisabled,
+        &CLfxApo::ReadMultiOutEnable,
+        &CLfxApo::ReadStereoOutEnable,
+        &CLfxApo::ReadStereoOutSelect,
+        &CLfxApo::ReadStereoOutParam2,
+        &CLfxApo::ReadStereoOutParam3,
+        &CLfxApo::ReadStereoOutParam4,
+        &CLfxApo::ReadStereoOutParam5,
+        &CLfxApo::ReadComponent3Enable,
+        &CLfxApo::ReadComponent3Param1,
+    };
+    if (setting != SettingId::None) (this->*kReaders[static_cast<int>(setting)])();
+}
+
 // Every notification requests a fade, whatever the key and endpoint: the chain then refreshes all
-// component settings while the output is silent.
+// component settings while the output is silent. A key's reader runs when a present stage listens
+// to it; sysFxDisabled concerns the whole chain and is always read.
 HRESULT CLfxApo::OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY key) {
     if (systemEffectsProperties == nullptr) return S_OK;
     fadeRequested.exchange(1);
-    static const Route kRoutes[] = {
-        {&PKEY_AudioEndpoint_Disable_SysFx, 0, &CLfxApo::ReadSysFxDisabled},
-        {&PKEY_Lfx_MultiOutEnable, ComponentBit(1), &CLfxApo::ReadMultiOutEnable},
-        {&PKEY_Lfx_Component3Enable, ComponentBit(3), &CLfxApo::ReadComponent3Enable},
-        {&PKEY_Lfx_Component3Param1, ComponentBit(3), &CLfxApo::ReadComponent3Param1},
-        {&PKEY_Lfx_StereoOutEnable, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutEnable},
-        {&PKEY_Lfx_StereoOutSelect, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutSelect},
-        {&PKEY_Lfx_StereoOutParam4, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutParam4},
-        {&PKEY_Lfx_StereoOutParam5, ComponentBit(4) | ComponentBit(5), &CLfxApo::ReadStereoOutParam5},
-        {&PKEY_Lfx_StereoOutParam2, ComponentBit(4), &CLfxApo::ReadStereoOutParam2},
-        {&PKEY_Lfx_StereoOutParam3, ComponentBit(4), &CLfxApo::ReadStereoOutParam3},
-    };
-    for (const Route& route : kRoutes) {
-        if (!IsSameKey(key, *route.key)) continue;
-        bool relevant = route.anyOfComponents == 0;
-        for (int n = 1; n <= kComponentCount && !relevant; ++n)
-            relevant = (route.anyOfComponents & ComponentBit(n)) != 0 && HasControl(n);
-        if (relevant) (this->*route.reader)();
-        break;
-    }
+    const SettingId setting = SettingOfKey(key);
+    bool relevant = setting == SettingId::SysFxDisabled;
+    for (const ChainStageRow& stage : kChainStages)
+        relevant = relevant ||
+                   (NamesSetting(stage.notificationKeys, setting) && HasControl(ComponentNumber(stage.stage)));
+    if (relevant) ReadSetting(setting);
     return S_OK;
 }
