@@ -23,6 +23,9 @@ float Param2AsFloat(std::uint32_t raw) {
 
 // Sends the direct values to the components and latches the pending settings. Runs only at the
 // start of blocks that begin in the silent hold, so no change ever cuts into audible output.
+// The order of the setters is part of the components' contract and a test pins it: the speaker
+// downmix before the headphone downmix, which takes parameter 3, 5, 4 and then 2, and the dialog
+// stage last. Components may rely on it, so it is kept exactly.
 void CLfxApo::ConfigureWhileHolding() {
     const std::uint32_t param2 = settings.stereoOutParam2.load(std::memory_order_relaxed);
     const std::uint32_t param3 = settings.stereoOutParam3.load(std::memory_order_relaxed);

@@ -1,9 +1,10 @@
-// The host's settings record and the endpoint property keys it reads.
+// The host's settings record and the names of the settings its readers fill.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "lfx/property_keys.h"
 #include "platform/platform.h"
 
 // A setting the real-time thread takes over only while the output is silent: readers store
@@ -52,18 +53,5 @@ enum class SettingId : std::uint8_t {
     Component3Param1,
 };
 
-extern "C" const PROPERTYKEY PKEY_FX_PostMixEffectClsid;
-extern "C" const PROPERTYKEY PKEY_Lfx_MultiOutEnable;
-extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutEnable;
-extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutSelect;
-extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam2;
-extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam3;
-extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam4;
-extern "C" const PROPERTYKEY PKEY_Lfx_StereoOutParam5;
-extern "C" const PROPERTYKEY PKEY_Lfx_Component3Enable;
-extern "C" const PROPERTYKEY PKEY_Lfx_Component3Param1;
-extern "C" const CLSID CLSID_KnownPostMixEffect;
-
-inline bool IsSameKey(const PROPERTYKEY& a, const PROPERTYKEY& b) {
-    return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
-}
+// The setting a reader fills from `key`, or SettingId::None for a key that no reader reads.
+SettingId SettingOfKey(const PROPERTYKEY& key);

@@ -21,6 +21,10 @@ void TakeStore(IPropertyStore*& held, IPropertyStore* offered) {
 HRESULT CLfxApo::Initialize(UINT32 cbDataSize, BYTE* pbyData) {
     // Components start with denormals flushed, as they will run in the chain.
     ScopedFlushToZero flushToZero;
+    // The order of the checks decides the code: a missing buffer is an invalid argument whatever
+    // the size, while a buffer announced with size 0 is answered as a bad pointer, the code the
+    // engine's contract gives for it. So the zero size is not folded into the size check below;
+    // a test pins all three.
     if (pbyData == nullptr) return E_INVALIDARG;
     if (cbDataSize == 0) return E_POINTER;
     if (cbDataSize != sizeof(APOInitSystemEffects)) return E_INVALIDARG;
@@ -33,7 +37,7 @@ HRESULT CLfxApo::Initialize(UINT32 cbDataSize, BYTE* pbyData) {
     TakeStore(systemEffectsProperties, init.pAPOSystemEffectsProperties);
     TakeStore(endpointProperties, init.pAPOEndpointProperties);
 
-    ReadSysFxDisabled();
+    ReadSetting(SettingId::SysFxDisabled);
     ReadPostMixEffect();
 
     HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
@@ -60,8 +64,11 @@ void CLfxApo::CreateComponent(const ChainStageRow& stage) {
     if (SUCCEEDED(hr)) hr = control->QueryInterface(IID_ComponentProcessor, reinterpret_cast<void**>(&processor));
     if (SUCCEEDED(hr)) hr = processor->Init();
     if (FAILED(hr)) {
-        // Component 2 keeps what it obtained: with its control alone it counts as absent; with a
-        // failed Init it is configured and run like a component that started.
+        // The loudness stage keeps what it obtained instead of being left out: with its control
+        // alone it counts as absent (every path tests the processor first) and the destructor
+        // releases the control; with a failed Init it is configured and run like a component
+        // that started; only its reader is left out. It has no delay line, so keeping it never
+        // changes the chain's latency. A test pins each of these cases.
         if (stage.stage == ChainStage::Loudness) {
             if (control != nullptr) PublishComponent(n, processor, control);
             return;

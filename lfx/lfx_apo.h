@@ -3,7 +3,8 @@
 // change. Its members are split over the lfx/ files by concern:
 //   lfx_apo.cpp          construction and teardown
 //   initialization.cpp   Initialize: stores, enumerator, components
-//   settings_readers.cpp the property readers and IMMNotificationClient
+//   settings_readers.cpp the property readers
+//   notifications.cpp    IMMNotificationClient
 //   stream_config.cpp    format queries, LockForProcess, GetLatency
 //   block_processing.cpp APOProcess (real-time)
 //   effect_chain.cpp     RunEffectChain (real-time)
@@ -90,20 +91,10 @@ public:
                                                      const PROPERTYKEY key) override;
 
 protected:
-    // Settings readers; each stores into its setting with an atomic exchange.
-    void ReadSysFxDisabled();
-    void ReadPostMixEffect();
-    void ReadMultiOutEnable();
-    void ReadStereoOutEnable();
-    void ReadStereoOutSelect();
-    void ReadStereoOutParam2();
-    void ReadStereoOutParam3();
-    void ReadStereoOutParam4();
-    void ReadStereoOutParam5();
-    void ReadComponent3Enable();
-    void ReadComponent3Param1();
-    // Runs the reader of `setting`.
+    // Settings readers. ReadSetting reads one VT_UI4 setting by its row of the readers' table and
+    // stores it with an atomic exchange; ReadPostMixEffect settles component6Suppressed.
     void ReadSetting(SettingId setting);
+    void ReadPostMixEffect();
 
     // Initialization helpers.
     void CreateComponent(const ChainStageRow& stage);
