@@ -3,13 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-extern "C" {
-// {CEDCD345-8C2C-4928-B8C9-AE867372A7CF}
-const CLSID CLSID_ZAVOLFX = {0xCEDCD345, 0x8C2C, 0x4928, {0xB8, 0xC9, 0xAE, 0x86, 0x73, 0x72, 0xA7, 0xCF}};
-// {F838149A-8501-4BDF-8278-5C51CF973A46}
-const IID IID_IZAVOLFX = {0xF838149A, 0x8501, 0x4BDF, {0x82, 0x78, 0x5C, 0x51, 0xCF, 0x97, 0x3A, 0x46}};
-}
-
 namespace {
 
 constexpr std::size_t kTextCapacity = 256;  // characters of each text field, terminator included
@@ -161,11 +154,6 @@ CRegApoProperties::CRegApoProperties(REFCLSID clsidValue, LPCWSTR friendlyName, 
     u32NumAPOInterfaces = 1;
     iidAPOInterfaceList[0] = interfaceId;
 }
-
-const CRegApoProperties LfxApoRegistration(
-    CLSID_ZAVOLFX, WIDE("ZAVO LFX APO"), WIDE("Copyright (c) ZAVO"), 1, 0, IID_IZAVOLFX,
-    static_cast<APO_FLAG>(APO_FLAG_FRAMESPERSECOND_MUST_MATCH | APO_FLAG_BITSPERSAMPLE_MUST_MATCH), 1, 1, 1, 1,
-    0xFFFFFFFFu);
 
 // The texts are checked before the registry is touched, so that a record that cannot be written
 // leaves an earlier registration in place.

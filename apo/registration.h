@@ -1,12 +1,9 @@
-// The APO registration record: the class that fills one, the module's own record, and the
-// registry writer that publishes a record below
-// HKEY_CLASSES_ROOT\AudioEngine\AudioProcessingObjects and takes it out again.
+// The APO registration record: the class that fills one, and the registry writer that publishes
+// a record below HKEY_CLASSES_ROOT\AudioEngine\AudioProcessingObjects and takes it out again.
+// Each APO module builds its own record from these (the effect host's is lfx/lfx_apo_registration.h).
 #pragma once
 
 #include "platform/platform.h"
-
-extern "C" const CLSID CLSID_ZAVOLFX;
-extern "C" const IID IID_IZAVOLFX;
 
 // An APO_REG_PROPERTIES with one interface identifier. Texts longer than 255 characters are cut
 // and always terminated; a null text is taken as empty.
@@ -17,9 +14,6 @@ struct CRegApoProperties : APO_REG_PROPERTIES {
                       UINT32 maxOutputConnections, UINT32 maxInstances);
 };
 static_assert(sizeof(CRegApoProperties) == sizeof(APO_REG_PROPERTIES));
-
-// The effect host's record: frame rate and sample size must match, one input, one output.
-extern const CRegApoProperties LfxApoRegistration;
 
 // Writes `record` as the key of its class id below the parent key, replacing any earlier
 // registration of that class. Registry failures come back as HRESULT_FROM_WIN32 of their error.

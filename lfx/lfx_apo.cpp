@@ -1,7 +1,7 @@
 // Construction and teardown of the effect host.
 #include "lfx/lfx_apo.h"
 
-#include "apo/registration.h"
+#include "lfx/lfx_apo_registration.h"
 #include "lfx/block_io.h"
 
 CLfxApo::CLfxApo() : CBaseApo(&LfxApoRegistration) {

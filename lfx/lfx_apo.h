@@ -26,9 +26,9 @@
 #include "platform/object_lock.h"
 #include "platform/platform.h"
 
-// The module's own interface: no operations; the object's COM identity.
+// The module's own interface: no operations; the object's COM identity. Its id is the module's
+// (server/module_identity.h).
 struct IZAVOLFX : IUnknown {};
-extern "C" const IID IID_IZAVOLFX;
 
 // The COM root of CLfxApo: the reference count, or in a contained object the outer unknown, and
 // objectLock. CLfxApo names it as its first base so that it is destroyed after every other part:

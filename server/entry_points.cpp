@@ -1,6 +1,6 @@
 #include "server/entry_points.h"
 
-#include "apo/registration.h"
+#include "lfx/lfx_apo_registration.h"
 #include "server/module_lock.h"
 #include "server/module_scripts.h"
 #include "server/type_library.h"

@@ -9,6 +9,8 @@
 #include "apo/base_apo.h"
 #include "apo/media_type.h"
 #include "apo/registration.h"
+#include "lfx/lfx_apo_registration.h"
+#include "server/module_identity.h"
 #include "platform/platform.h"
 #include "tests/support/float_format.h"
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "apo/registration.h"
+#include "lfx/lfx_apo_registration.h"
+#include "server/module_identity.h"
 #include "apo_test_support.h"
 #include "tests/support/skipped_in_this_build.h"
 

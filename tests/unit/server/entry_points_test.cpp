@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "apo/registration.h"
 #include "fake_instance.h"
 #include "platform/platform.h"
 #include "server/class_factory.h"
 #include "server/entry_points.h"
+#include "server/module_identity.h"
 #include "server/module_lock.h"
 #include "server/server_module.h"
 #include "tests/support/skipped_in_this_build.h"
