@@ -6,18 +6,27 @@
 #include <vector>
 
 #include "server/module_file.h"
+#include "server/module_identity.h"
 #include "server/registry_script.h"
 
 namespace {
 
 const WCHAR kScriptResourceType[] = WIDE("REGISTRY");
-// The application id the class key names. No script writes a key for it.
-const WCHAR kAppId[] = WIDE("{638DCC8C-E875-4C17-B81A-8497EA21FB92}");
 
+// An id in registry form: braced, upper-case hexadecimal digits.
+WString RegistryForm(REFGUID id) {
+    WCHAR text[39];
+    StringFromGUID2(id, text, 39);
+    return text;
+}
+
+// The scripts name the module's ids only through variables, so the ids have one definition.
 HRESULT MakeVariables(const WString& modulePath, std::vector<ScriptVariable>* variables) {
     try {
         variables->push_back({WIDE("MODULE"), modulePath});
-        variables->push_back({WIDE("APPID"), kAppId});
+        variables->push_back({WIDE("APPID"), RegistryForm(APPID_ZAVOLFXAPO)});
+        variables->push_back({WIDE("CLSID"), RegistryForm(CLSID_ZAVOLFX)});
+        variables->push_back({WIDE("LIBID"), RegistryForm(LIBID_ZAVOLFXAPOLib)});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
