@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module_under_test.h"
+// Header-only constants: the program still links none of the module's code.
+#include "server/module_identity.h"
 
 namespace {
 
@@ -77,6 +80,23 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
     EXPECT_EQ(L"ZAVOLFXAPOLib", documentation.name);
     EXPECT_EQ(L"ZAVOLFXAPO 1.0 Type Library", documentation.text);
     EXPECT_FALSE(documentation.hasHelpFile);
+}
+
+// Checks that the library, its class and IZAVOLFX carry the ids of the module's one definition,
+// which zavolfxapo.idl spells out again because widl cannot read it.
+TEST_F(TypeLibraryTest, IdsAgreeWithTheModuleIdentity) {
+    TLIBATTR* attributes = nullptr;
+    ASSERT_EQ(S_OK, library->GetLibAttr(&attributes));
+    EXPECT_TRUE(IsEqualGUID(LIBID_ZAVOLFXAPOLib, attributes->guid));
+    library->ReleaseTLibAttr(attributes);
+    const std::pair<const GUID*, const wchar_t*> named[] = {{&CLSID_ZAVOLFX, L"ZAVOLFX"},
+                                                            {&IID_IZAVOLFX, L"IZAVOLFX"}};
+    for (const auto& [id, name] : named) {
+        ITypeInfo* info = nullptr;
+        ASSERT_EQ(S_OK, library->GetTypeInfoOfGuid(*id, &info)) << name;
+        EXPECT_EQ(name, Describe(info, MEMBERID_NIL).name);
+        info->Release();
+    }
 }
 
 // Checks the class: creatable, its help string, and its four interfaces in order with IZAVOLFX
