@@ -13,13 +13,14 @@ namespace {
 // An odd block size, so reads end in the middle of what the reader fetches at once.
 constexpr std::size_t kBlockFrames = 37;
 
-// The reader promises PCM in [-1, 1); float comes as stored and is not checked.
+// The reader promises PCM, A-law and mu-law in [-1, 1] (the largest 32-bit step rounds to 1 in
+// float); float comes as stored and is not checked.
 bool SamplesInRange(const wave::WaveFormat& format, const float* samples, std::size_t count) {
     if (format.type == wave::SampleType::Float) {
         return true;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (!(samples[i] >= -1.0f && samples[i] < 1.0f)) {
+        if (!(samples[i] >= -1.0f && samples[i] <= 1.0f)) {
             return false;
         }
     }

@@ -1,8 +1,35 @@
 #include "wave/byte_source.h"
 
+#include <algorithm>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include "wave/file_io.h"
 
 namespace wave {
+
+namespace {
+
+// A regular file knows its length and can seek; anything else (a pipe, a terminal, a device) is
+// read as a stream.
+bool IsRegularFile(std::FILE* file) {
+#ifdef _WIN32
+    struct _stat64 status {};
+    return _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+#endif
+}
+
+}  // namespace
 
 MemorySource::MemorySource(const std::uint8_t* data, std::size_t size)
     : data_(data), size_(data != nullptr ? size : 0) {}
@@ -15,17 +42,30 @@ std::size_t MemorySource::maxFetch() const {
     return size_;
 }
 
-const std::uint8_t* MemorySource::Fetch(std::uint64_t offset, std::size_t count) {
-    if (offset > size_ || count > size_ - offset) {
+const std::uint8_t* MemorySource::FetchSome(std::uint64_t offset, std::size_t count, std::size_t* got) {
+    if (offset > size_) {
+        *got = 0;
         return nullptr;
     }
+    *got = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
     return data_ + offset;
 }
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error) {
+    if (path == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        return std::unique_ptr<FileSource>(new FileSource(stdin, false, kUnknownLength));
+    }
     std::filesystem::path name;
     if (!ToFilePath(path, &name)) {
         *error = "cannot use the path " + path;
+        return nullptr;
+    }
+    std::error_code code;
+    if (std::filesystem::is_directory(name, code)) {
+        *error = path + " is a directory, not a wave file";
         return nullptr;
     }
     std::FILE* file = OpenFile(name, "rb");
@@ -33,20 +73,31 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
         *error = "cannot open " + path + ": " + LastErrorText();
         return nullptr;
     }
+    if (!IsRegularFile(file)) {
+        return std::unique_ptr<FileSource>(new FileSource(file, true, kUnknownLength));
+    }
     std::uint64_t length = 0;
     if (!FileLength(file, &length)) {
         *error = "cannot read the length of " + path + ": " + LastErrorText();
         std::fclose(file);
         return nullptr;
     }
-    return std::unique_ptr<FileSource>(new FileSource(file, length));
+    if (length == 0) {
+        *error = path + " is empty";
+        std::fclose(file);
+        return nullptr;
+    }
+    return std::unique_ptr<FileSource>(new FileSource(file, true, length));
 }
 
-FileSource::FileSource(std::FILE* file, std::uint64_t size)
-    : file_(file), size_(size), position_(kUnknownPosition), block_(kBlockBytes) {}
+FileSource::FileSource(std::FILE* file, bool owned, std::uint64_t size)
+    : file_(file), owned_(owned), size_(size), position_(size == kUnknownLength ? 0 : kUnknownPosition),
+      block_(kBlockBytes) {}
 
 FileSource::~FileSource() {
-    std::fclose(file_);
+    if (owned_) {
+        std::fclose(file_);
+    }
 }
 
 std::uint64_t FileSource::size() const {
@@ -57,20 +108,60 @@ std::size_t FileSource::maxFetch() const {
     return block_.size();
 }
 
-const std::uint8_t* FileSource::Fetch(std::uint64_t offset, std::size_t count) {
-    if (count > block_.size() || offset > size_ || count > size_ - offset) {
+const std::uint8_t* FileSource::FetchSome(std::uint64_t offset, std::size_t count, std::size_t* got) {
+    *got = 0;
+    if (count > block_.size()) {
         return nullptr;
     }
-    if (position_ != offset && !SeekFile(file_, offset)) {
-        position_ = kUnknownPosition;
-        return nullptr;
+    const bool stream = size_ == kUnknownLength;
+    // A stream hands out the last window again (a header looked at twice) without reading.
+    if (stream && offset >= blockOffset_ && offset + count <= blockOffset_ + blockBytes_) {
+        *got = count;
+        return block_.data() + (offset - blockOffset_);
     }
-    // The file may have shrunk since it was opened; a short read is a failure, never stale bytes.
-    if (std::fread(block_.data(), 1, count, file_) != count) {
-        position_ = kUnknownPosition;
-        return nullptr;
+    if (!stream) {
+        if (offset > size_) {
+            return nullptr;
+        }
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+        if (position_ != offset && !SeekFile(file_, offset)) {
+            position_ = kUnknownPosition;
+            failed_ = true;
+            return nullptr;
+        }
+    } else {
+        if (position_ == kUnknownPosition || offset < position_) {
+            // A stream cannot go back.
+            failed_ = true;
+            return nullptr;
+        }
+        // Skipping ahead is reading and forgetting.
+        while (position_ < offset) {
+            const auto skip = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), offset - position_));
+            const std::size_t read = std::fread(block_.data(), 1, skip, file_);
+            position_ += read;
+            blockBytes_ = 0;
+            if (read < skip) {
+                failed_ = std::ferror(file_) != 0;
+                return nullptr;
+            }
+        }
     }
-    position_ = offset + count;
+    const std::size_t read = std::fread(block_.data(), 1, count, file_);
+    position_ = offset + read;
+    blockOffset_ = offset;
+    blockBytes_ = read;
+    *got = read;
+    // A regular file may have shrunk since it was opened; a short read is then a failure, never
+    // stale bytes. A stream's short read is its end, unless the stream reports an error.
+    if (read < count) {
+        failed_ = !stream || std::ferror(file_) != 0;
+        if (!stream) {
+            position_ = kUnknownPosition;
+            *got = 0;
+            return nullptr;
+        }
+    }
     return block_.data();
 }
 

@@ -1,5 +1,6 @@
-// Where the reader's bytes come from: a caller's memory block or a file read in blocks. Both hand
-// out windows of bytes by offset, so the chunk walk and the sample reads never care which it is.
+// Where the reader's bytes come from: a caller's memory block, a file, or a stream (a pipe,
+// standard input). All hand out windows of bytes by offset, so the chunk walk and the sample reads
+// never care which it is. A stream only goes forward: it skips ahead by reading, never seeks.
 #pragma once
 
 #include <cstddef>
@@ -11,19 +12,33 @@
 
 namespace wave {
 
+// The length of a source that does not know its own (a stream).
+inline constexpr std::uint64_t kUnknownLength = ~std::uint64_t{0};
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
 
-    // Total length in bytes.
+    // Total length in bytes, or kUnknownLength.
     virtual std::uint64_t size() const = 0;
 
     // The largest count one Fetch can hand out.
     virtual std::size_t maxFetch() const = 0;
 
-    // Returns `count` bytes starting at `offset`, valid until the next Fetch, or null when they are
-    // not all there (past the end, or a read failure). `count` must not exceed maxFetch().
-    virtual const std::uint8_t* Fetch(std::uint64_t offset, std::size_t count) = 0;
+    // Hands out up to `count` bytes starting at `offset`, valid until the next Fetch, and their
+    // number in `got`: fewer only at the end or on a failure (see failed()). `count` must not
+    // exceed maxFetch().
+    virtual const std::uint8_t* FetchSome(std::uint64_t offset, std::size_t count, std::size_t* got) = 0;
+
+    // True after a fetch fell short through a read error rather than the end.
+    virtual bool failed() const = 0;
+
+    // `count` bytes at `offset`, or null when they are not all there.
+    const std::uint8_t* Fetch(std::uint64_t offset, std::size_t count) {
+        std::size_t got = 0;
+        const std::uint8_t* bytes = FetchSome(offset, count, &got);
+        return got == count ? bytes : nullptr;
+    }
 };
 
 // A memory block the caller keeps alive while it is read. Nothing is copied.
@@ -33,20 +48,23 @@ public:
 
     std::uint64_t size() const override;
     std::size_t maxFetch() const override;
-    const std::uint8_t* Fetch(std::uint64_t offset, std::size_t count) override;
+    const std::uint8_t* FetchSome(std::uint64_t offset, std::size_t count, std::size_t* got) override;
+    bool failed() const override { return false; }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
 };
 
-// A file read through one fixed block buffer, so memory stays the same whatever the file length.
+// A file or stream read through one fixed block buffer, so memory stays the same whatever the
+// length.
 class FileSource final : public ByteSource {
 public:
     // The block buffer holds any frame: a block align is a 16-bit field, so at most 65535 bytes.
     static constexpr std::size_t kBlockBytes = 65536;
 
-    // Opens the file for reading; null with the reason in `error` on failure.
+    // Opens the file for reading ("-" for standard input); null with the reason in `error` on
+    // failure, which names a directory or an empty file as such.
     static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
 
     ~FileSource() override;
@@ -55,17 +73,24 @@ public:
 
     std::uint64_t size() const override;
     std::size_t maxFetch() const override;
-    const std::uint8_t* Fetch(std::uint64_t offset, std::size_t count) override;
+    const std::uint8_t* FetchSome(std::uint64_t offset, std::size_t count, std::size_t* got) override;
+    bool failed() const override { return failed_; }
 
 private:
-    FileSource(std::FILE* file, std::uint64_t size);
+    FileSource(std::FILE* file, bool owned, std::uint64_t size);
 
     std::FILE* file_;
+    bool owned_;
+    // kUnknownLength for a stream, which is never sought.
     std::uint64_t size_;
     // Where the next fread starts, or kUnknownPosition after a failed read; sequential fetches
     // then need no seek.
     std::uint64_t position_;
+    bool failed_ = false;
     std::vector<std::uint8_t> block_;
+    // The bytes of the last fetch, kept so a stream can hand out the same window again.
+    std::uint64_t blockOffset_ = 0;
+    std::size_t blockBytes_ = 0;
 
     static constexpr std::uint64_t kUnknownPosition = ~std::uint64_t{0};
 };

@@ -5,17 +5,47 @@
 #include <cstring>
 
 #include "wave/byte_order.h"
+#include "wave/sample_convert.h"
 
 namespace wave {
 
 namespace {
 
-// KSDATAFORMAT_SUBTYPE_PCM and KSDATAFORMAT_SUBTYPE_IEEE_FLOAT as they are stored in a file: the
-// first three fields little-endian, the last eight bytes as they are.
-constexpr std::uint8_t kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                          0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr std::uint8_t kSubtypeIeeeFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The stored form of the KSDATAFORMAT_SUBTYPE_* GUIDs of the wave format tags,
+// {tag-0000-0010-8000-00AA00389B71}: the first three fields little-endian, the last eight bytes
+// as they are.
+constexpr std::uint8_t kSubtypeTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                           0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The sample type of each format tag the reader decodes.
+struct TagType {
+    std::uint16_t tag;
+    SampleType type;
+};
+constexpr TagType kTagTypes[] = {
+    {kFormatTagPcm, SampleType::Pcm},
+    {kFormatTagIeeeFloat, SampleType::Float},
+    {kFormatTagALaw, SampleType::ALaw},
+    {kFormatTagMuLaw, SampleType::MuLaw},
+};
+
+const TagType* FindTag(std::uint16_t tag) {
+    for (const TagType& entry : kTagTypes) {
+        if (entry.tag == tag) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::uint16_t TagOf(SampleType type) {
+    for (const TagType& entry : kTagTypes) {
+        if (entry.type == type) {
+            return entry.tag;
+        }
+    }
+    return kFormatTagPcm;
+}
 
 // Byte offsets of the fields inside the fmt chunk body.
 constexpr std::size_t kTagOffset = 0;
@@ -62,13 +92,11 @@ bool ParseExtensible(const std::uint8_t* bytes, std::uint64_t size, WaveFormat* 
                     error);
     }
     const std::uint8_t* subFormat = bytes + kSubFormatOffset;
-    if (std::memcmp(subFormat, kSubtypePcm, sizeof(kSubtypePcm)) == 0) {
-        format->type = SampleType::Pcm;
-    } else if (std::memcmp(subFormat, kSubtypeIeeeFloat, sizeof(kSubtypeIeeeFloat)) == 0) {
-        format->type = SampleType::Float;
-    } else {
+    const TagType* known = FindTag(LoadLe16(subFormat));
+    if (known == nullptr || std::memcmp(subFormat + 2, kSubtypeTail, sizeof(kSubtypeTail)) != 0) {
         return Fail("unsupported extensible subformat " + GuidText(subFormat), error);
     }
+    format->type = known->type;
     format->validBits = LoadLe16(bytes + kValidBitsOffset);
     format->channelMask = LoadLe32(bytes + kChannelMaskOffset);
     return true;
@@ -84,11 +112,11 @@ bool ValidateFormat(const WaveFormat& format, std::string* error) {
         return Fail("sample rate 0", error);
     }
     const std::uint16_t bits = format.bitsPerSample;
-    if (format.type == SampleType::Pcm && bits != 16 && bits != 24 && bits != 32) {
-        return Fail("unsupported bits per sample: " + std::to_string(bits), error);
-    }
-    if (format.type == SampleType::Float && bits != 32) {
-        return Fail("unsupported bits per sample for float: " + std::to_string(bits), error);
+    if (!IsDecodable(format)) {
+        static const char* const kTypeNames[] = {"", " for float", " for A-law", " for mu-law"};
+        return Fail(std::string("unsupported bits per sample") + kTypeNames[static_cast<int>(format.type)] + ": " +
+                        std::to_string(bits),
+                    error);
     }
     if (format.validBits > bits) {
         return Fail("valid bits " + std::to_string(format.validBits) + " exceed container bits " +
@@ -108,11 +136,12 @@ bool ParseFmtChunk(const std::uint8_t* bytes, std::size_t available, std::uint32
         return Fail("fmt chunk too short: " + std::to_string(size) + " bytes", error);
     }
     const std::uint16_t tag = LoadLe16(bytes + kTagOffset);
-    if (tag != kFormatTagPcm && tag != kFormatTagIeeeFloat && tag != kFormatTagExtensible) {
+    const TagType* known = FindTag(tag);
+    if (known == nullptr && tag != kFormatTagExtensible) {
         return Fail("unsupported format tag " + Hex4(tag), error);
     }
     WaveFormat parsed;
-    parsed.type = tag == kFormatTagIeeeFloat ? SampleType::Float : SampleType::Pcm;
+    parsed.type = known != nullptr ? known->type : SampleType::Pcm;
     parsed.channels = LoadLe16(bytes + kChannelsOffset);
     parsed.sampleRate = LoadLe32(bytes + kRateOffset);
     parsed.bitsPerSample = LoadLe16(bytes + kBitsOffset);
@@ -155,7 +184,7 @@ std::uint16_t FormatTagFor(const WaveFormat& format) {
     if (NeedsExtensible(format)) {
         return kFormatTagExtensible;
     }
-    return format.type == SampleType::Float ? kFormatTagIeeeFloat : kFormatTagPcm;
+    return TagOf(format.type);
 }
 
 std::size_t FmtChunkSize(const WaveFormat& format) {
@@ -186,9 +215,8 @@ void StoreFmtChunk(const WaveFormat& format, std::uint8_t* out) {
         StoreLe16(out + kValidBitsOffset,
                   format.validBits != 0 ? format.validBits : format.bitsPerSample);
         StoreLe32(out + kChannelMaskOffset, format.channelMask);
-        const std::uint8_t* subtype =
-            format.type == SampleType::Float ? kSubtypeIeeeFloat : kSubtypePcm;
-        std::memcpy(out + kSubFormatOffset, subtype, sizeof(kSubtypePcm));
+        StoreLe16(out + kSubFormatOffset, TagOf(format.type));
+        std::memcpy(out + kSubFormatOffset + 2, kSubtypeTail, sizeof(kSubtypeTail));
     }
 }
 

@@ -13,6 +13,8 @@ namespace wave {
 
 inline constexpr std::uint16_t kFormatTagPcm = 0x0001;
 inline constexpr std::uint16_t kFormatTagIeeeFloat = 0x0003;
+inline constexpr std::uint16_t kFormatTagALaw = 0x0006;
+inline constexpr std::uint16_t kFormatTagMuLaw = 0x0007;
 inline constexpr std::uint16_t kFormatTagExtensible = 0xFFFE;
 
 inline constexpr std::size_t kFmtPcmBytes = 16;
@@ -21,8 +23,8 @@ inline constexpr std::size_t kFmtExtensibleBytes = 40;
 // The extension an extensible format carries after the 18-byte header.
 inline constexpr std::uint16_t kExtensibleExtensionBytes = 22;
 
-// Checks what a format must satisfy to be read or written: channels, rate, sample size and valid
-// bits. The error names the field and its value.
+// Checks what a format must satisfy to be read: channels, rate, sample size and valid bits. The
+// error names the field and its value.
 bool ValidateFormat(const WaveFormat& format, std::string* error);
 
 // Parses a fmt chunk of `declaredSize` bytes of which the first `available` (at least

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "wave/wave_format.h"
@@ -47,18 +48,19 @@ bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t 
         return false;
     }
     const WaveFormat format{SampleType::Float, channels, sampleRate, 32, 32, channelMask};
-    WaveWriter writer;
-    if (!writer.Open(path, format, error)) {
+    // An absurd length is refused before any sample is written, and the writer refuses what it
+    // cannot hold at Open; outputs past 4 GiB become RF64.
+    const double frameCount = std::round(seconds * sampleRate);
+    if (frameCount >= 0x1p53) {
+        char text[64];
+        std::snprintf(text, sizeof text, "duration of %g s is too long", seconds);
+        *error = text;
         return false;
     }
-    // Refused before any sample is written, rather than after almost 4 GiB; the writer removes
-    // its temporary file.
-    const double frameCount = std::round(seconds * sampleRate);
-    const std::uint64_t headerBytes = BuildWaveHeader(format, 0, 0).size;
-    if (frameCount > static_cast<double>(kRiffSizeLimit) ||
-        RiffSize(headerBytes, static_cast<std::uint64_t>(frameCount) * BlockAlign(format)) >
-            kRiffSizeLimit) {
-        *error = "output exceeds the 4 GiB RIFF limit";
+    WriterOptions options;
+    options.expectedFrames = static_cast<std::uint64_t>(frameCount);
+    WaveWriter writer;
+    if (!writer.Open(path, format, options, error)) {
         return false;
     }
     const auto frames = static_cast<std::uint64_t>(frameCount);

@@ -14,13 +14,24 @@ std::string HexMask(std::uint32_t mask) {
 
 }  // namespace
 
-std::string DescribeFormat(const WaveFormat& format) {
+std::string DescribeSamples(const WaveFormat& format) {
+    if (format.type == SampleType::ALaw) {
+        return "A-law";
+    }
+    if (format.type == SampleType::MuLaw) {
+        return "mu-law";
+    }
     const bool narrowed = format.validBits != 0 && format.validBits != format.bitsPerSample;
     std::string text = std::to_string(narrowed ? format.validBits : format.bitsPerSample) + "-bit ";
     text += format.type == SampleType::Float ? "float" : "PCM";
     if (narrowed) {
         text += " in " + std::to_string(format.bitsPerSample) + "-bit containers";
     }
+    return text;
+}
+
+std::string DescribeFormat(const WaveFormat& format) {
+    std::string text = DescribeSamples(format);
     text +=
         ", " + std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
     text += ", " + std::to_string(format.sampleRate) + " Hz";

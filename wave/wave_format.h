@@ -6,7 +6,9 @@
 
 namespace wave {
 
-enum class SampleType { Pcm, Float };
+// PCM is signed, except at 8 bits where the format stores it unsigned. A-law and mu-law are the
+// 8-bit logarithmic codes of telephony.
+enum class SampleType { Pcm, Float, ALaw, MuLaw };
 
 struct WaveFormat {
     SampleType type = SampleType::Pcm;
@@ -22,6 +24,9 @@ struct WaveFormat {
 
 // One line for people, for example "16-bit PCM, 2 channels, 44100 Hz".
 std::string DescribeFormat(const WaveFormat& format);
+
+// The sample part of that line, for example "24-bit PCM in 32-bit containers" or "A-law".
+std::string DescribeSamples(const WaveFormat& format);
 
 // Bytes one frame (one sample of every channel) takes in the data chunk.
 std::uint32_t BlockAlign(const WaveFormat& format);

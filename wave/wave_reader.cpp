@@ -53,12 +53,17 @@ bool WaveReader::Start(std::unique_ptr<ByteSource> source, std::string* error) {
         SetError(error, std::move(text));
         return false;
     }
+    const bool stream = source->size() == kUnknownLength;
     source_ = std::move(source);
     format_ = layout.format;
     blockAlign_ = BlockAlign(format_);
     dataOffset_ = layout.dataOffset;
-    frameCount_ = layout.dataBytes / blockAlign_;
+    frameCount_ = layout.dataToEnd ? kUnknownFrameCount : layout.dataBytes / blockAlign_;
     framesRead_ = 0;
+    declaredBytes_ = layout.dataBytes;
+    declared_ = layout.declared;
+    checked_ = !stream;
+    warning_ = layout.warning;
     return true;
 }
 
@@ -69,6 +74,10 @@ void WaveReader::Close() {
     dataOffset_ = 0;
     frameCount_ = 0;
     framesRead_ = 0;
+    declaredBytes_ = 0;
+    declared_ = false;
+    checked_ = false;
+    warning_.clear();
 }
 
 const WaveFormat& WaveReader::format() const {
@@ -97,23 +106,40 @@ std::size_t WaveReader::Read(float* interleaved, std::size_t maxFrames, std::str
     while (done < maxFrames && framesRead_ < frameCount_) {
         const std::size_t frames = static_cast<std::size_t>(
             std::min<std::uint64_t>({maxFrames - done, framesPerFetch, frameCount_ - framesRead_}));
+        std::size_t got = 0;
         const std::uint8_t* bytes =
-            source_->Fetch(dataOffset_ + framesRead_ * blockAlign_, frames * blockAlign_);
-        if (bytes == nullptr) {
+            source_->FetchSome(dataOffset_ + framesRead_ * blockAlign_, frames * blockAlign_, &got);
+        const std::size_t whole = bytes != nullptr ? got / blockAlign_ : 0;
+        if (whole > 0) {
+            DecodeSamples(bytes, format_, whole * format_.channels, interleaved + done * format_.channels);
+            done += whole;
+            framesRead_ += whole;
+        }
+        if (whole == frames) {
+            continue;
+        }
+        if (source_->failed()) {
             // Frames already converted in this call are handed out; the next call meets the
             // failure again and reports it.
             if (done == 0) {
-                SetError(error, "read failed at frame " + std::to_string(framesRead_) + " of " +
-                                    std::to_string(frameCount_));
+                SetError(error, "read failed at frame " + std::to_string(framesRead_) +
+                                    (frameCount_ == kUnknownFrameCount ? "" : " of " + std::to_string(frameCount_)));
             }
             return done;
         }
-        DecodeSamples(bytes, format_, frames * format_.channels,
-                      interleaved + done * format_.channels);
-        done += frames;
-        framesRead_ += frames;
+        // The stream ended: that is the data's end, and a size it declared was wrong.
+        EndStream();
+        break;
     }
     return done;
+}
+
+void WaveReader::EndStream() {
+    if (declared_ && framesRead_ * blockAlign_ < declaredBytes_) {
+        warning_ = "data chunk truncated: " + std::to_string(declaredBytes_) + " bytes declared, " +
+                   std::to_string(framesRead_ * blockAlign_) + " present; read what was there";
+    }
+    frameCount_ = framesRead_;
 }
 
 }  // namespace wave

@@ -1,6 +1,7 @@
-// Reads PCM wave files: WAVE_FORMAT_PCM of 16, 24 and 32 bits, WAVE_FORMAT_IEEE_FLOAT of 32 bits,
-// and WAVE_FORMAT_EXTENSIBLE of those. Samples come out as interleaved floats, read in blocks, so
-// memory stays the same whatever the length of the file.
+// Reads wave files (RIFF, RF64 and Wave64): PCM of 8 (unsigned), 16, 24 and 32 bits, 24 valid bits
+// in 32-bit containers, float of 32 and 64 bits, A-law and mu-law, plain or as
+// WAVE_FORMAT_EXTENSIBLE. Samples come out as interleaved floats, read in blocks and only ever
+// forward, so memory stays the same whatever the length and a pipe reads like a file.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,7 @@ public:
     WaveReader(const WaveReader&) = delete;
     WaveReader& operator=(const WaveReader&) = delete;
 
-    // Opens a wave file and reads its header. On failure returns false with the reason in `error`
+    // Opens a wave file ("-" for standard input) and reads its header. On failure returns false with the reason in `error`
     // (naming the field and the values found) and the reader holds no file.
     bool Open(const std::string& path, std::string* error);
 
@@ -31,8 +32,18 @@ public:
     // The format of the open file; all zero when none is open.
     const WaveFormat& format() const;
 
-    // Frames the data chunk holds. A trailing partial frame is not counted.
+    // Frames the data chunk holds, kUnknownFrameCount when only the end of a stream will tell. A
+    // trailing partial frame is not counted.
     std::uint64_t frameCount() const;
+    static constexpr std::uint64_t kUnknownFrameCount = ~std::uint64_t{0};
+
+    // True when frameCount() is what the file will really give: a file whose length was checked.
+    // A stream's declared count may still fall short.
+    bool frameCountChecked() const { return checked_; }
+
+    // A notice about the file, for example data cut shorter than declared; empty when none.
+    // Set at Open for a file, at the end of the data for a stream.
+    const std::string& warning() const { return warning_; }
 
     // Reads up to `maxFrames` frames into `interleaved` (room for maxFrames x channels floats).
     // PCM is divided by 2^(bits-1), so it lies in [-1, 1); float comes as it is. Returns the frames
@@ -42,6 +53,8 @@ public:
 private:
     bool Start(std::unique_ptr<ByteSource> source, std::string* error);
     void Close();
+    // Takes the end of a stream as the end of the data.
+    void EndStream();
 
     std::unique_ptr<ByteSource> source_;
     WaveFormat format_;
@@ -49,6 +62,10 @@ private:
     std::uint64_t dataOffset_ = 0;
     std::uint64_t frameCount_ = 0;
     std::uint64_t framesRead_ = 0;
+    std::uint64_t declaredBytes_ = 0;
+    bool declared_ = false;
+    bool checked_ = false;
+    std::string warning_;
 };
 
 }  // namespace wave

@@ -1,14 +1,8 @@
 #include "wave/wave_writer.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <system_error>
 
-#include "wave/file_io.h"
 #include "wave/fmt_chunk.h"
-#include "wave/sample_convert.h"
 #include "wave/wave_header.h"
 
 namespace wave {
@@ -19,7 +13,8 @@ namespace {
 constexpr std::size_t kBlockBytes = 65536;
 // A block align is a 16-bit field.
 constexpr std::uint32_t kMaxBlockAlign = 0xFFFF;
-constexpr int kTemporaryNameAttempts = 64;
+// RF64 sizes are 64 bits; this keeps every sum below them far from wrapping.
+constexpr std::uint64_t kMaxDataBytes = std::uint64_t{1} << 62;
 
 void ClearError(std::string* error) {
     if (error != nullptr) {
@@ -27,9 +22,16 @@ void ClearError(std::string* error) {
     }
 }
 
-// The checks ValidateFormat does not make because the reader finds them in the file itself.
+// What the writer stores: PCM of 16, 24 or 32 bits and 32-bit float.
 bool CheckWritableFormat(const WaveFormat& format, std::string* error) {
     if (!ValidateFormat(format, error)) {
+        return false;
+    }
+    const std::uint16_t bits = format.bitsPerSample;
+    const bool pcm = format.type == SampleType::Pcm && (bits == 16 || bits == 24 || bits == 32);
+    const bool floats = format.type == SampleType::Float && bits == 32;
+    if (!pcm && !floats) {
+        *error = "cannot write " + DescribeSamples(format);
         return false;
     }
     const std::uint64_t blockAlign = BlockAlign(format);
@@ -47,28 +49,12 @@ bool CheckWritableFormat(const WaveFormat& format, std::string* error) {
     return true;
 }
 
-// A name unlikely to be taken: a counter starting from the clock and the (randomised) address of
-// the counter at first use, so two writers of one process, or two processes, rarely pick the same
-// temporary file; a name found taken is skipped.
-std::string TemporarySuffix() {
-    static std::atomic<std::uint32_t> counter{static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (reinterpret_cast<std::uintptr_t>(&counter) >> 4))};
-    char text[24];
-    std::snprintf(text, sizeof(text), ".%08X.tmp", static_cast<unsigned>(counter.fetch_add(1)));
-    return text;
-}
-
 }  // namespace
 
 WaveWriter::WaveWriter() : WaveWriter(kRiffSizeLimit) {}
 
 WaveWriter::WaveWriter(std::uint64_t maxRiffSize)
     : maxRiffSize_(std::min(maxRiffSize, kRiffSizeLimit)) {}
-
-WaveWriter::~WaveWriter() {
-    Abandon();
-}
 
 bool WaveWriter::Refuse(std::string text, std::string* error) {
     if (error != nullptr) {
@@ -84,7 +70,20 @@ bool WaveWriter::Fail(std::string text, std::string* error) {
     return Refuse(std::move(text), error);
 }
 
+void WaveWriter::Abandon() {
+    output_.Abandon();
+}
+
+bool WaveWriter::FitsRiff(std::uint64_t dataBytes) const {
+    return RiffSize(headerBytes_, dataBytes) <= maxRiffSize_;
+}
+
 bool WaveWriter::Open(const std::string& path, const WaveFormat& format, std::string* error) {
+    return Open(path, format, WriterOptions{}, error);
+}
+
+bool WaveWriter::Open(const std::string& path, const WaveFormat& format, const WriterOptions& options,
+                      std::string* error) {
     ClearError(error);
     Abandon();
     failed_ = false;
@@ -95,53 +94,43 @@ bool WaveWriter::Open(const std::string& path, const WaveFormat& format, std::st
     if (!CheckWritableFormat(format, &text)) {
         return Refuse(std::move(text), error);
     }
-    if (!ToFilePath(path, &target_)) {
-        return Refuse("cannot use the path " + path, error);
-    }
-    std::error_code code;
-    if (std::filesystem::is_directory(target_, code)) {
-        return Refuse(path + " is a directory", error);
-    }
-    path_ = path;
     format_ = format;
     if (format_.validBits == 0) {
         format_.validBits = format_.bitsPerSample;
     }
+    options_ = options;
+    const bool ditherable = format_.type == SampleType::Pcm && (format_.validBits == 16 || format_.validBits == 24);
+    dither_ = options_.dither && ditherable ? &ditherNoise_ : nullptr;
     blockAlign_ = BlockAlign(format_);
     dataBytes_ = 0;
-    if (!CreateTemporary(error)) {
-        return false;
+    const bool reserve = options_.rf64 != Rf64Mode::Never;
+    headerBytes_ = WaveHeaderBytes(format_, reserve);
+    headerKnown_ = options_.expectedFrames != kUnknownFrames;
+    // Checked before any work: an output the options cannot hold is refused now, not after hours.
+    if (headerKnown_ && options_.expectedFrames > kMaxDataBytes / blockAlign_) {
+        return Refuse("output exceeds 2^62 bytes", error);
     }
-    // The header goes in first with zero sizes; Commit rewrites it with the final ones.
-    const WaveHeader header = BuildWaveHeader(format_, 0, 0);
-    headerBytes_ = header.size;
+    if (headerKnown_ && !reserve && !FitsRiff(options_.expectedFrames * blockAlign_)) {
+        return Refuse("output exceeds the 4 GiB RIFF limit", error);
+    }
+    if (!output_.Open(path, &text)) {
+        return Refuse(std::move(text), error);
+    }
+    // A file gets zero sizes now and the final ones at Commit; a stream gets its final header
+    // now, exact when the frame count is known.
+    HeaderPlan plan;
+    plan.reserveDs64 = reserve;
+    if (!output_.seekable() && headerKnown_) {
+        plan.frames = options_.expectedFrames;
+        plan.dataBytes = options_.expectedFrames * blockAlign_;
+        plan.rf64 = reserve && (options_.rf64 == Rf64Mode::Always || !FitsRiff(plan.dataBytes));
+    } else {
+        plan.unknownSizes = !output_.seekable();
+    }
+    const WaveHeader header = BuildWaveHeader(format_, plan);
     block_.resize(kBlockBytes);
-    return WriteBytes(header.bytes, header.size, error);
-}
-
-bool WaveWriter::CreateTemporary(std::string* error) {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::filesystem::path candidate = target_;
-        candidate += TemporarySuffix();
-        std::error_code code;
-        if (std::filesystem::exists(candidate, code)) {
-            continue;
-        }
-        file_ = OpenFile(candidate, "wb");
-        if (file_ == nullptr) {
-            return Refuse("cannot create a temporary file beside " + path_ + ": " + LastErrorText(),
-                          error);
-        }
-        temporary_ = candidate;
-        return true;
-    }
-    return Refuse("cannot find a free temporary file name beside " + path_, error);
-}
-
-bool WaveWriter::WriteBytes(const std::uint8_t* bytes, std::size_t count, std::string* error) {
-    if (std::fwrite(bytes, 1, count, file_) != count) {
-        return Fail("write to the temporary file of " + path_ + " failed: " + LastErrorText(),
-                    error);
+    if (!output_.Write(header.bytes, header.size, &text)) {
+        return Fail(std::move(text), error);
     }
     return true;
 }
@@ -149,9 +138,9 @@ bool WaveWriter::WriteBytes(const std::uint8_t* bytes, std::size_t count, std::s
 bool WaveWriter::Write(const float* interleaved, std::size_t frames, std::string* error) {
     ClearError(error);
     if (failed_) {
-        return Refuse("an earlier write to " + path_ + " failed", error);
+        return Refuse("an earlier write to " + output_.path() + " failed", error);
     }
-    if (file_ == nullptr) {
+    if (!output_.isOpen()) {
         return Refuse("no output file is open", error);
     }
     if (frames == 0) {
@@ -161,19 +150,32 @@ bool WaveWriter::Write(const float* interleaved, std::size_t frames, std::string
         return Fail("no sample buffer given", error);
     }
     // Checked whole and up front, so a refused write leaves no partial frames behind and the
-    // 32-bit size fields never wrap.
-    if (frames > maxRiffSize_ / blockAlign_ ||
-        RiffSize(headerBytes_, dataBytes_ + frames * blockAlign_) > maxRiffSize_) {
+    // size fields never wrap.
+    const std::uint64_t written = dataBytes_ / blockAlign_;
+    if (frames > kMaxDataBytes / blockAlign_ - written) {
+        return Fail("output exceeds 2^62 bytes", error);
+    }
+    const std::uint64_t after = dataBytes_ + std::uint64_t{frames} * blockAlign_;
+    if (options_.rf64 == Rf64Mode::Never && !FitsRiff(after)) {
         return Fail("output exceeds the 4 GiB RIFF limit", error);
     }
+    if (!output_.seekable() && headerKnown_ && written + frames > options_.expectedFrames) {
+        return Fail("more frames than the " + std::to_string(options_.expectedFrames) + " announced in the header of " +
+                        output_.path(),
+                    error);
+    }
+    return WriteFrames(interleaved, frames, error);
+}
+
+bool WaveWriter::WriteFrames(const float* interleaved, std::size_t frames, std::string* error) {
     const std::size_t framesPerBlock = block_.size() / blockAlign_;
-    std::size_t done = 0;
-    while (done < frames) {
+    std::string text;
+    for (std::size_t done = 0; done < frames;) {
         const std::size_t count = std::min(frames - done, framesPerBlock);
         EncodeSamples(interleaved + done * format_.channels, format_, count * format_.channels,
-                      block_.data());
-        if (!WriteBytes(block_.data(), count * blockAlign_, error)) {
-            return false;
+                      block_.data(), dither_);
+        if (!output_.Write(block_.data(), count * blockAlign_, &text)) {
+            return Fail(std::move(text), error);
         }
         done += count;
         dataBytes_ += count * blockAlign_;
@@ -184,62 +186,42 @@ bool WaveWriter::Write(const float* interleaved, std::size_t frames, std::string
 bool WaveWriter::Commit(std::string* error) {
     ClearError(error);
     if (failed_) {
-        return Refuse("an earlier write to " + path_ + " failed; nothing was written", error);
+        return Refuse("an earlier write to " + output_.path() + " failed; nothing was written", error);
     }
-    if (file_ == nullptr) {
+    if (!output_.isOpen()) {
         return Refuse("no output file is open", error);
     }
-    if (!FinishFile(error)) {
-        return false;
-    }
-    std::error_code code;
-    // std::filesystem::rename replaces an existing file on Windows too, where std::rename
-    // refuses to.
-    std::filesystem::rename(temporary_, target_, code);
-    if (code) {
-        return Fail("cannot replace " + path_ + ": " + code.message(), error);
-    }
-    temporary_.clear();
-    return true;
-}
-
-bool WaveWriter::FinishFile(std::string* error) {
-    if ((dataBytes_ & 1) != 0) {
-        const std::uint8_t pad = 0;
-        if (!WriteBytes(&pad, 1, error)) {
-            return false;
+    std::string text;
+    // A stream announced a frame count; should fewer come, silence keeps the header true.
+    if (!output_.seekable() && headerKnown_) {
+        const std::vector<float> silence(static_cast<std::size_t>(format_.channels) * 1024, 0.0f);
+        for (std::uint64_t left; (left = options_.expectedFrames - dataBytes_ / blockAlign_) > 0;) {
+            if (!WriteFrames(silence.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, 1024)), error)) {
+                return false;
+            }
         }
     }
-    const auto frames = static_cast<std::uint32_t>(dataBytes_ / blockAlign_);
-    const WaveHeader header =
-        BuildWaveHeader(format_, frames, static_cast<std::uint32_t>(dataBytes_));
-    if (!SeekFile(file_, 0)) {
-        return Fail("seek in the temporary file of " + path_ + " failed: " + LastErrorText(),
-                    error);
+    if ((dataBytes_ & 1) != 0) {
+        const std::uint8_t pad = 0;
+        if (!output_.Write(&pad, 1, &text)) {
+            return Fail(std::move(text), error);
+        }
     }
-    if (!WriteBytes(header.bytes, header.size, error)) {
-        return false;
+    if (output_.seekable()) {
+        HeaderPlan plan;
+        plan.reserveDs64 = options_.rf64 != Rf64Mode::Never;
+        plan.rf64 = plan.reserveDs64 && (options_.rf64 == Rf64Mode::Always || !FitsRiff(dataBytes_));
+        plan.frames = dataBytes_ / blockAlign_;
+        plan.dataBytes = dataBytes_;
+        const WaveHeader header = BuildWaveHeader(format_, plan);
+        if (!output_.Rewrite(0, header.bytes, header.size, &text)) {
+            return Fail(std::move(text), error);
+        }
     }
-    // Closing flushes; a failure there (a full disk) is the last chance to notice lost bytes.
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!closed) {
-        return Fail("closing the temporary file of " + path_ + " failed: " + LastErrorText(),
-                    error);
+    if (!output_.Commit(&text)) {
+        return Fail(std::move(text), error);
     }
     return true;
-}
-
-void WaveWriter::Abandon() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temporary_.empty()) {
-        std::error_code code;
-        std::filesystem::remove(temporary_, code);
-        temporary_.clear();
-    }
 }
 
 }  // namespace wave

@@ -59,9 +59,7 @@ TEST(TestSignal, RefusesBadArguments) {
     EXPECT_EQ(0u, error.find("duration must be a non-negative number of seconds")) << error;
     EXPECT_FALSE(wave::WriteTestSignal(path, 2, 0, 48000, std::nan(""), &error));
     EXPECT_FALSE(wave::WriteTestSignal(path, 2, 0, 48000, 1e300, &error));
-    EXPECT_EQ("output exceeds the 4 GiB RIFF limit", error);
-    // 12000 s of stereo float is 4.6 GB: refused before anything is written.
-    EXPECT_FALSE(wave::WriteTestSignal(path, 2, 0, 48000, 12000.0, nullptr));
+    EXPECT_EQ("duration of 1e+300 s is too long", error);
     EXPECT_TRUE(folder.Names().empty());
 }
 

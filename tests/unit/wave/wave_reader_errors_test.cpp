@@ -27,11 +27,11 @@ std::vector<BadFile> BadFiles() {
     Fmt bits12;
     bits12.bits = 12;
     bits12.blockAlign = 4;
-    Fmt bits8;
-    bits8.bits = 8;
-    Fmt float64;
-    float64.tag = 3;
-    float64.bits = 64;
+    Fmt float16;
+    float16.tag = 3;
+    float16.bits = 16;
+    Fmt alaw16;
+    alaw16.tag = 6;
     Fmt align6;
     align6.blockAlign = 6;
     Fmt rate1000;
@@ -56,9 +56,10 @@ std::vector<BadFile> BadFiles() {
     Bytes riffx = RiffWave({Chunk("fmt ", FmtBody(Fmt{})), data});
     riffx[3] = 'X';
     return {
-        {"Empty", {}, "not a RIFF file"},
         {"ShorterThanHeader", {'R', 'I', 'F', 'F', 0, 0}, "not a RIFF file"},
-        {"BigEndianRiff", riffx, "not a RIFF file"},
+        {"Text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', '\n'}, "a text file, not a wave file"},
+        {"BigEndianRiff", riffx,
+         "a big-endian RIFX file, which this reader does not read; convert it with sox IN.wav -L OUT.wav"},
         {"NotWave", RiffWave({Chunk("fmt ", FmtBody(Fmt{}))}, "AVI "), "not a WAVE file"},
         {"NoFmt", RiffWave({data}), "missing fmt chunk"},
         {"NoChunks", RiffWave({}), "missing fmt chunk"},
@@ -70,10 +71,10 @@ std::vector<BadFile> BadFiles() {
          "unsupported format tag 0x0055"},
         {"Bits12", RiffWave({Chunk("fmt ", FmtBody(bits12)), data}),
          "unsupported bits per sample: 12"},
-        {"Bits8", RiffWave({Chunk("fmt ", FmtBody(bits8)), data}),
-         "unsupported bits per sample: 8"},
-        {"Float64", RiffWave({Chunk("fmt ", FmtBody(float64)), data}),
-         "unsupported bits per sample for float: 64"},
+        {"Float16", RiffWave({Chunk("fmt ", FmtBody(float16)), data}),
+         "unsupported bits per sample for float: 16"},
+        {"ALaw16", RiffWave({Chunk("fmt ", FmtBody(alaw16)), data}),
+         "unsupported bits per sample for A-law: 16"},
         {"BlockAlign", RiffWave({Chunk("fmt ", FmtBody(align6)), data}),
          "block align 6 does not match 2 channels of 16 bits"},
         {"ByteRate", RiffWave({Chunk("fmt ", FmtBody(rate1000)), data}),
@@ -81,9 +82,6 @@ std::vector<BadFile> BadFiles() {
         {"NoChannels", RiffWave({Chunk("fmt ", FmtBody(mono0)), data}), "channel count 0"},
         {"NoRate", RiffWave({Chunk("fmt ", FmtBody(rate0)), data}), "sample rate 0"},
         {"NoData", RiffWave({Chunk("fmt ", FmtBody(Fmt{}))}), "missing data chunk"},
-        {"DataTruncated",
-         RiffWave({Chunk("fmt ", FmtBody(Fmt{})), CutChunk("data", 1000, Bytes(600, 0))}),
-         "data chunk truncated: 1000 bytes declared, 600 present"},
         {"ExtensibleTooShort", RiffWave({Chunk("fmt ", FmtBody(ext18)), data}),
          "extensible fmt chunk too short: 18 bytes"},
         {"ExtensionSize", RiffWave({Chunk("fmt ", FmtBody(ext20)), data}),
@@ -117,6 +115,23 @@ TEST(WaveReaderErrors, NameTheFieldAndTheValuesFound) {
         EXPECT_EQ(0u, reader.Read(&sample, 1, &error));
         EXPECT_EQ("no wave file is open", error);
     }
+}
+
+// Checks that an empty input is named as such, in memory and on disk, and a directory too.
+TEST(WaveReaderErrors, EmptyInputsAndFoldersAreNamed) {
+    ScratchFolder folder;
+    wave::WaveReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.OpenMemory(nullptr, 0, &error));
+    EXPECT_EQ("the input is empty", error);
+    const std::string path = folder.File("empty.wav");
+    WriteFileBytes(path, {});
+    EXPECT_FALSE(reader.Open(path, &error));
+    EXPECT_EQ(path + " is empty", error);
+    const std::string sub = folder.File("sub.wav");
+    std::filesystem::create_directory(sub);
+    EXPECT_FALSE(reader.Open(sub, &error));
+    EXPECT_EQ(sub + " is a directory, not a wave file", error);
 }
 
 // Checks that a failed Open drops the file opened before, instead of leaving it readable.

@@ -78,11 +78,13 @@ TEST(WaveRoundTrip, EveryFormatComesBackExactly) {
         // The header ends after the fmt chunk of its tag, a fact chunk for all but plain PCM,
         // and the data chunk header.
         const Bytes file = ReadFileBytes(path);
+        // After the RIFF header, a JUNK chunk holds the place of ds64 should the file need RF64.
         const std::size_t header =
-            trip.expectedTag == 0x0001 ? 44 : (trip.expectedTag == 0x0003 ? 58 : 80);
+            36 + (trip.expectedTag == 0x0001 ? 44 : (trip.expectedTag == 0x0003 ? 58 : 80));
         const std::uint32_t dataBytes = kFrames * wave::BlockAlign(trip.format);
         ASSERT_EQ(header + dataBytes + (dataBytes & 1), file.size());
-        EXPECT_EQ(trip.expectedTag, Get16(file, 20));
+        EXPECT_EQ(0, std::memcmp(&file[12], "JUNK", 4));
+        EXPECT_EQ(trip.expectedTag, Get16(file, 20 + 36));
         EXPECT_EQ(file.size() - 8, Get32(file, 4));
         EXPECT_EQ(0, std::memcmp(&file[header - 8], "data", 4));
         EXPECT_EQ(dataBytes, Get32(file, header - 4));
@@ -184,8 +186,9 @@ TEST(WaveRoundTrip, PcmClampsAndRoundsFloatKeepsValues) {
 }
 
 // Checks the PCM scaling at the extremes of each container: the most negative step is -1 and the
-// largest stays below 1, even for 32 bits where the float conversion would round up to 1.
-TEST(WaveRoundTrip, PcmExtremesStayInsideMinusOneToOne) {
+// largest is (2^(bits-1) - 1) / 2^(bits-1), which for 32 bits rounds to 1 in float, as libsndfile
+// and ffmpeg read it.
+TEST(WaveRoundTrip, PcmExtremesAreScaledByTheirStep) {
     struct Extreme {
         std::uint16_t bits;
         Bytes samples;
@@ -194,7 +197,7 @@ TEST(WaveRoundTrip, PcmExtremesStayInsideMinusOneToOne) {
     const Extreme extremes[] = {
         {16, {0xFF, 0x7F, 0x00, 0x80}, 32767.0f / 32768.0f},
         {24, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80}, 8388607.0f / 8388608.0f},
-        {32, {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x80}, 0x1.fffffep-1f},
+        {32, {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x80}, 1.0f},
     };
     for (const Extreme& e : extremes) {
         SCOPED_TRACE(e.bits);
@@ -208,7 +211,6 @@ TEST(WaveRoundTrip, PcmExtremesStayInsideMinusOneToOne) {
         float read[2] = {};
         ASSERT_EQ(2u, reader.Read(read, 2, &error));
         EXPECT_EQ(e.largest, read[0]);
-        EXPECT_LT(read[0], 1.0f);
         EXPECT_EQ(-1.0f, read[1]);
     }
 }

@@ -16,6 +16,7 @@ using wave::WaveFormat;
 
 const WaveFormat kStereo16 = {SampleType::Pcm, 2, 44100, 16, 16, 0};
 const Bytes kOldContent = {'o', 'l', 'd'};
+const wave::WriterOptions kNoRf64 = {wave::Rf64Mode::Never, false, wave::kUnknownFrames};
 
 // Checks that the file appears only at Commit: until then only a temporary file exists beside
 // it, and a writer destroyed without Commit leaves neither the file nor the temporary behind.
@@ -108,8 +109,10 @@ TEST(WaveWriterFormats, RefusesWhatItCannotStore) {
     const Refused refused[] = {
         {{SampleType::Pcm, 0, 44100, 16, 16, 0}, "channel count 0"},
         {{SampleType::Pcm, 2, 0, 16, 16, 0}, "sample rate 0"},
-        {{SampleType::Pcm, 2, 44100, 8, 8, 0}, "unsupported bits per sample: 8"},
-        {{SampleType::Float, 2, 44100, 64, 64, 0}, "unsupported bits per sample for float: 64"},
+        {{SampleType::Pcm, 2, 44100, 12, 12, 0}, "unsupported bits per sample: 12"},
+        {{SampleType::Pcm, 2, 44100, 8, 8, 0}, "cannot write 8-bit PCM"},
+        {{SampleType::ALaw, 2, 44100, 8, 8, 0}, "cannot write A-law"},
+        {{SampleType::Float, 2, 44100, 64, 64, 0}, "cannot write 64-bit float"},
         {{SampleType::Pcm, 2, 44100, 16, 20, 0}, "valid bits 20 exceed container bits 16"},
         {{SampleType::Float, 20000, 48000, 32, 32, 0},
          "block align 80000 of 20000 channels exceeds 65535 bytes"},
@@ -141,8 +144,8 @@ TEST(WaveWriterLimit, RiffSizeAtTheBoundary) {
     EXPECT_EQ(wave::kRiffSizeLimit, wave::RiffSize(45, largest - 1));
 }
 
-// Checks that a write that would pass the RIFF limit is refused whole, removes the temporary file
-// at once so Commit fails, and leaves an existing file as it was.
+// Checks that without RF64 a write that would pass the RIFF limit is refused whole, removes the
+// temporary file at once so Commit fails, and leaves an existing file as it was.
 TEST(WaveWriterLimit, RefusesToGrowPastTheLimit) {
     ScratchFolder folder;
     const std::string path = folder.File("out.wav");
@@ -152,14 +155,14 @@ TEST(WaveWriterLimit, RefusesToGrowPastTheLimit) {
     std::string error;
     {
         wave::WaveWriter writer(76);
-        ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+        ASSERT_TRUE(writer.Open(path, kStereo16, kNoRf64, &error)) << error;
         ASSERT_TRUE(writer.Write(samples.data(), 10, &error)) << error;
         ASSERT_TRUE(writer.Commit(&error)) << error;
         EXPECT_EQ(84u, ReadFileBytes(path).size());
     }
     {
         wave::WaveWriter writer(76);
-        ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
+        ASSERT_TRUE(writer.Open(path, kStereo16, kNoRf64, &error)) << error;
         ASSERT_TRUE(writer.Write(samples.data(), 9, &error)) << error;
         EXPECT_FALSE(writer.Write(samples.data(), 2, &error));
         EXPECT_EQ("output exceeds the 4 GiB RIFF limit", error);
@@ -175,7 +178,7 @@ TEST(WaveWriterLimit, RefusesToGrowPastTheLimit) {
     wave::WaveWriter writer;
     ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
     EXPECT_FALSE(writer.Write(samples.data(), SIZE_MAX, &error));
-    EXPECT_EQ("output exceeds the 4 GiB RIFF limit", error);
+    EXPECT_EQ("output exceeds 2^62 bytes", error);
 }
 
 // Checks that a null sample buffer is refused, that the failure removes the file so it cannot be

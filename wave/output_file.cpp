@@ -1,0 +1,224 @@
+#include "wave/output_file.h"
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "wave/file_io.h"
+
+namespace wave {
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 64;
+// More links in a chain than this are taken for a loop, as the system's own limit does.
+constexpr int kMaxLinkHops = 40;
+
+// A name unlikely to be taken: a counter starting from the clock and the (randomised) address of
+// the counter at first use, so two writers of one process, or two processes, rarely pick the same
+// temporary file; a name found taken is skipped.
+std::string TemporarySuffix() {
+    static std::atomic<std::uint32_t> counter{static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (reinterpret_cast<std::uintptr_t>(&counter) >> 4))};
+    char text[24];
+    std::snprintf(text, sizeof(text), ".%08X.tmp", static_cast<unsigned>(counter.fetch_add(1)));
+    return text;
+}
+
+// Paths that name the process's own descriptors or devices: a link there leads to a stream, never
+// to a file to replace (/dev/stdout is a link to the descriptor, which may be a pipe).
+bool IsDevicePath(const std::string& path) {
+#ifdef _WIN32
+    std::string upper;
+    for (char c : path) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "NUL" || upper == "CON" || upper.rfind("\\\\.\\", 0) == 0;
+#else
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+#endif
+}
+
+// Follows a chain of symbolic links to the path it ends at, which may not exist yet.
+bool FollowLinks(std::filesystem::path path, std::filesystem::path* target, std::string* error) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code code;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, code))) {
+            *target = path;
+            return true;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(path, code);
+        if (code) {
+            *error = "cannot read the link " + path.string() + ": " + code.message();
+            return false;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    *error = "too many levels of symbolic links at " + path.string();
+    return false;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+    Abandon();
+}
+
+bool OutputFile::Fail(std::string text, std::string* error) {
+    Abandon();
+    *error = std::move(text);
+    return false;
+}
+
+bool OutputFile::Open(const std::string& path, std::string* error) {
+    Abandon();
+    path_ = path;
+    end_ = 0;
+    if (path == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        file_ = stdout;
+        standardOutput_ = true;
+        return true;
+    }
+    std::filesystem::path name;
+    if (!ToFilePath(path, &name)) {
+        return Fail("cannot use the path " + path, error);
+    }
+    std::error_code code;
+    const std::filesystem::file_status own = std::filesystem::symlink_status(name, code);
+    std::filesystem::path target = name;
+    if (std::filesystem::is_symlink(own) && !IsDevicePath(path) && !FollowLinks(name, &target, error)) {
+        return Fail(*error, error);
+    }
+    const std::filesystem::file_status status = std::filesystem::status(target, code);
+    if (std::filesystem::is_directory(status)) {
+        return Fail(path + " is a directory", error);
+    }
+    const bool replaceable = !IsDevicePath(path) && (std::filesystem::is_regular_file(status) ||
+                                                     status.type() == std::filesystem::file_type::not_found);
+    if (replaceable) {
+        return OpenReplaced(target, error);
+    }
+    // A FIFO, a device or the like: written in place, as a stream.
+    file_ = OpenFile(name, "wb");
+    if (file_ == nullptr) {
+        return Fail("cannot open " + path + ": " + LastErrorText(), error);
+    }
+    return true;
+}
+
+bool OutputFile::OpenReplaced(const std::filesystem::path& target, std::string* error) {
+    std::error_code code;
+    const bool exists = std::filesystem::exists(target, code);
+#ifndef _WIN32
+    // Replacing by rename needs only the folder's permission; a file the user may not write to
+    // stays as it is, as writing it in place would.
+    struct stat old {};
+    const bool haveOld = exists && ::stat(target.c_str(), &old) == 0;
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return Fail("cannot write " + path_ + ": " + LastErrorText(), error);
+    }
+#else
+    (void)exists;
+#endif
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::filesystem::path candidate = target;
+        candidate += TemporarySuffix();
+        if (std::filesystem::exists(candidate, code)) {
+            continue;
+        }
+        file_ = OpenFile(candidate, "wb");
+        if (file_ == nullptr) {
+            return Fail("cannot create a temporary file beside " + path_ + ": " + LastErrorText(), error);
+        }
+        temporary_ = candidate;
+        target_ = target;
+#ifndef _WIN32
+        if (haveOld) {
+            // The owner can be kept only with the privilege to give files away; the group often
+            // can. Neither failure matters more than the mode.
+            const int descriptor = fileno(file_);
+            if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+                (void)!fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+            }
+            (void)!fchmod(descriptor, old.st_mode & 07777);
+        }
+#endif
+        return true;
+    }
+    return Fail("cannot find a free temporary file name beside " + path_, error);
+}
+
+bool OutputFile::Write(const std::uint8_t* bytes, std::size_t count, std::string* error) {
+    if (file_ == nullptr) {
+        *error = "no output file is open";
+        return false;
+    }
+    if (std::fwrite(bytes, 1, count, file_) != count) {
+        return Fail("write to " + path_ + " failed: " + LastErrorText(), error);
+    }
+    end_ += count;
+    return true;
+}
+
+bool OutputFile::Rewrite(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count, std::string* error) {
+    if (!seekable() || file_ == nullptr) {
+        *error = path_ + " is a stream; written bytes cannot change";
+        return false;
+    }
+    if (!SeekFile(file_, offset) || std::fwrite(bytes, 1, count, file_) != count || !SeekFile(file_, end_)) {
+        return Fail("rewriting the header of " + path_ + " failed: " + LastErrorText(), error);
+    }
+    return true;
+}
+
+bool OutputFile::Commit(std::string* error) {
+    if (file_ == nullptr) {
+        *error = "no output file is open";
+        return false;
+    }
+    // Closing flushes; a failure there (a full disk) is the last chance to notice lost bytes.
+    const bool closed = standardOutput_ ? std::fflush(file_) == 0 : std::fclose(file_) == 0;
+    file_ = nullptr;
+    standardOutput_ = false;
+    if (!closed) {
+        return Fail("closing " + path_ + " failed: " + LastErrorText(), error);
+    }
+    if (temporary_.empty()) {
+        return true;
+    }
+    std::error_code code;
+    // std::filesystem::rename replaces an existing file on Windows too, where std::rename
+    // refuses to.
+    std::filesystem::rename(temporary_, target_, code);
+    if (code) {
+        return Fail("cannot replace " + path_ + ": " + code.message(), error);
+    }
+    temporary_.clear();
+    return true;
+}
+
+void OutputFile::Abandon() {
+    if (file_ != nullptr && !standardOutput_) {
+        std::fclose(file_);
+    }
+    file_ = nullptr;
+    standardOutput_ = false;
+    if (!temporary_.empty()) {
+        std::error_code code;
+        std::filesystem::remove(temporary_, code);
+        temporary_.clear();
+    }
+}
+
+}  // namespace wave
