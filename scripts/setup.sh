@@ -8,6 +8,7 @@ packages=(
   wine wine64 libwine-dev
   clang libclang-rt-14-dev
   libswresample-dev
+  libsoxr-dev dpkg-dev
   python3
   libkissfft-dev
   osslsigncode openssl
@@ -23,5 +24,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
-# The Windows build cross-compiles KissFFT (for lfxhost measure) from its Debian source package.
-"$(dirname "$0")/debian-source.sh" kissfft >/dev/null
+# The Windows build cross-compiles KissFFT (for lfxhost measure) and libsoxr (the tool's resampler)
+# from their Debian source packages.
+for source in kissfft libsoxr; do
+  "$(dirname "$0")/debian-source.sh" "$source" >/dev/null
+done

@@ -27,10 +27,21 @@ const SpeakerLayout kCommonLayouts[] = {
     {"7.1", KSAUDIO_SPEAKER_7POINT1_SURROUND},
 };
 
+// The subtype GUID of a wave format tag: {tag-0000-0010-8000-00AA00389B71}.
+GUID WaveSubtype(std::uint32_t tag) {
+    return GUID{tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+// The subtypes of the companded 8-bit codes, by their wave format tags.
+const GUID kSubtypeALaw = WaveSubtype(0x0006);
+const GUID kSubtypeMuLaw = WaveSubtype(0x0007);
+
 std::string SampleText(const UNCOMPRESSEDAUDIOFORMAT& format) {
     const unsigned container = format.dwBytesPerSampleContainer * 8;
     const unsigned valid = format.dwValidBitsPerSample;
     std::string kind;
+    if (IsEqualGUID(format.guidFormatType, kSubtypeALaw)) return "A-law";
+    if (IsEqualGUID(format.guidFormatType, kSubtypeMuLaw)) return "mu-law";
     if (IsEqualGUID(format.guidFormatType, KSDATAFORMAT_SUBTYPE_PCM)) {
         kind = "PCM";
     } else if (IsEqualGUID(format.guidFormatType, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)) {
@@ -95,8 +106,8 @@ WORD PositionCount(DWORD mask) {
 
 UNCOMPRESSEDAUDIOFORMAT DescribeWaveSamples(const wave::WaveFormat& format) {
     UNCOMPRESSEDAUDIOFORMAT result{};
-    result.guidFormatType = format.type == wave::SampleType::Float ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT
-                                                                   : KSDATAFORMAT_SUBTYPE_PCM;
+    const GUID subtypes[] = {KSDATAFORMAT_SUBTYPE_PCM, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, kSubtypeALaw, kSubtypeMuLaw};
+    result.guidFormatType = subtypes[static_cast<int>(format.type)];
     result.dwSamplesPerFrame = format.channels;
     result.dwBytesPerSampleContainer = format.bitsPerSample / 8u;
     result.dwValidBitsPerSample = format.validBits;
@@ -128,6 +139,8 @@ bool SameFormat(const UNCOMPRESSEDAUDIOFORMAT& a, const UNCOMPRESSEDAUDIOFORMAT&
            a.dwValidBitsPerSample == b.dwValidBitsPerSample &&
            a.fFramesPerSecond == b.fFramesPerSecond && a.dwChannelMask == b.dwChannelMask;
 }
+
+std::string DescribeSamplesOf(const UNCOMPRESSEDAUDIOFORMAT& format) { return SampleText(format); }
 
 std::string DescribeFormat(const UNCOMPRESSEDAUDIOFORMAT& format) {
     return SampleText(format) + ", " + ChannelText(format) + ", " + RateText(format.fFramesPerSecond);

@@ -50,6 +50,9 @@ bool IsFloat32(const UNCOMPRESSEDAUDIOFORMAT& format);
 // Field-by-field equality (frame rates compared exactly).
 bool SameFormat(const UNCOMPRESSEDAUDIOFORMAT& a, const UNCOMPRESSEDAUDIOFORMAT& b);
 
+// The sample part of that line, for example "16-bit PCM" or "A-law".
+std::string DescribeSamplesOf(const UNCOMPRESSEDAUDIOFORMAT& format);
+
 // One line for people, for example "16-bit PCM, 2 channels (stereo), 44100 Hz".
 std::string DescribeFormat(const UNCOMPRESSEDAUDIOFORMAT& format);
 

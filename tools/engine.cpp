@@ -15,6 +15,9 @@
 #include "tools/device_enumerator.h"
 #include "tools/format_negotiation.h"
 #include "tools/hresult_text.h"
+#include "tools/input_stream.h"
+#include "tools/interrupts.h"
+#include "tools/resampler.h"
 #include "tools/memory_property_store.h"
 #include "tools/notification_thread.h"
 #include "tools/progress_bar.h"
@@ -41,6 +44,9 @@ struct ScheduledChange {
 std::string AboutFile(const std::string& path, const std::string& reason) {
     return reason.find(path) != std::string::npos ? reason : path + ": " + reason;
 }
+
+// Standard input by the name people know it by.
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::filesystem::path pathA;
@@ -82,6 +88,8 @@ private:
     bool FillInput(std::uint64_t position, std::uint32_t frames);
     bool CallApoProcess(std::uint64_t position, std::uint32_t frames);
     bool KeepOutput(std::uint64_t position, std::uint32_t frames);
+    bool WriteOutput(const float* frames, std::size_t count, bool end);
+    bool Warn(const std::string& text);
     bool Finish();
     void FillSummary(double processingSeconds);
 
@@ -90,8 +98,14 @@ private:
     std::string* error_;
 
     wave::WaveReader reader_;
+    std::unique_ptr<InputStream> input_;
     UNCOMPRESSEDAUDIOFORMAT file_{};
+    // The input's frames at the APO's rate; kUnknownFrameCount until a stream ends.
     std::uint64_t inputFrames_ = 0;
+    bool inputEnded_ = false;
+    std::uint32_t outputRate_ = 0;
+    std::unique_ptr<Resampler> outputResampler_;
+    std::vector<float> resampled_;
     std::uint32_t sampleRate_ = 0;
     std::uint32_t periodFrames_ = 0;
 
@@ -122,6 +136,7 @@ private:
     CostStatistics costs_;
     std::uint64_t periods_ = 0;
     wave::WaveWriter writer_;
+    wave::WaveFormat outputFormat_;
 };
 
 HostRun::~HostRun() {
@@ -137,19 +152,19 @@ bool HostRun::Run() {
 }
 
 bool HostRun::OpenInput() {
-    if (SameFile(request_.inputPath, request_.outputPath)) {
+    if (request_.inputPath != "-" && SameFile(request_.inputPath, request_.outputPath)) {
         return Fail("the output " + request_.outputPath + " is the input file; choose another output");
     }
     std::string reason;
-    if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(request_.inputPath, reason));
+    if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(InputName(request_.inputPath), reason));
+    if (!reader_.warning().empty()) Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
     file_ = DescribeWaveSamples(reader_.format());
-    inputFrames_ = reader_.frameCount();
-    sampleRate_ = reader_.format().sampleRate;
-    periodFrames_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate_) * request_.periodMs / 1000);
-    if (periodFrames_ == 0) {
-        return Fail("a period of " + std::to_string(request_.periodMs) + " ms holds no whole frame at " +
-                    std::to_string(sampleRate_) + " Hz");
-    }
+    return true;
+}
+
+bool HostRun::Warn(const std::string& text) {
+    summary_->warnings.push_back(text);
+    if (request_.warn != nullptr) request_.warn(text);
     return true;
 }
 
@@ -200,7 +215,20 @@ bool HostRun::InitializeApo() {
     return true;
 }
 
-bool HostRun::Negotiate() { return NegotiateFormats(apo_.get(), file_, request_.outputMask, &formats_, error_); }
+// The APO's rate sets the period and everything downstream; the input stream converts to it.
+bool HostRun::Negotiate() {
+    if (!NegotiateFormats(apo_.get(), file_, request_.outputMask, request_.strict, &formats_, error_)) return false;
+    sampleRate_ = static_cast<std::uint32_t>(formats_.input.fFramesPerSecond);
+    periodFrames_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate_) * request_.periodMs / 1000);
+    if (periodFrames_ == 0) {
+        return Fail("a period of " + std::to_string(request_.periodMs) + " ms holds no whole frame at " +
+                    std::to_string(sampleRate_) + " Hz");
+    }
+    input_ = std::make_unique<InputStream>(&reader_, formats_.channelSources, sampleRate_);
+    if (!input_->Start(error_)) return false;
+    inputFrames_ = input_->frameCount();
+    return true;
+}
 
 bool HostRun::Lock() {
     inputBuffer_.assign(static_cast<std::size_t>(periodFrames_) * formats_.input.dwSamplesPerFrame, 0.0f);
@@ -236,10 +264,11 @@ bool HostRun::ReadLatency() {
 // Each change is due at the first period that starts at or after its time; one at or beyond the
 // end of the stream could never be delivered.
 bool HostRun::ScheduleChanges() {
-    const std::uint64_t streamFrames = inputFrames_ + droppedFrames_;
+    const bool known = inputFrames_ != wave::WaveReader::kUnknownFrameCount;
+    const std::uint64_t streamFrames = known ? inputFrames_ + droppedFrames_ : 0;
     for (const TimedChange& change : request_.changes) {
         const auto frame = static_cast<std::uint64_t>(std::llround(change.seconds * sampleRate_));
-        if (frame >= streamFrames) {
+        if (known && frame >= streamFrames) {
             char text[160];
             std::snprintf(text, sizeof text, "--change-at %g: the stream ends at %.3f s", change.seconds,
                           static_cast<double>(streamFrames) / sampleRate_);
@@ -253,28 +282,55 @@ bool HostRun::ScheduleChanges() {
 }
 
 bool HostRun::OpenOutput() {
+    outputRate_ = request_.outputRate != 0 ? request_.outputRate : sampleRate_;
     wave::WaveFormat format;
-    format.type = wave::SampleType::Float;
+    format.type = request_.encoding.type;
     format.channels = static_cast<std::uint16_t>(formats_.output.dwSamplesPerFrame);
-    format.sampleRate = sampleRate_;
-    format.bitsPerSample = 32;
-    format.validBits = 32;
+    format.sampleRate = outputRate_;
+    format.bitsPerSample = request_.encoding.bits;
+    format.validBits = request_.encoding.bits;
     format.channelMask = request_.outputMask;
     std::string reason;
-    if (!writer_.Open(request_.outputPath, format, &reason)) return Fail(AboutFile(request_.outputPath, reason));
+    if (outputRate_ != sampleRate_) {
+        outputResampler_ = std::make_unique<Resampler>();
+        if (!outputResampler_->Open(format.channels, sampleRate_, outputRate_, error_)) return false;
+        resampled_.assign(static_cast<std::size_t>(periodFrames_) * 4 * format.channels, 0.0f);
+    }
+    wave::WriterOptions options;
+    options.rf64 = request_.rf64;
+    options.dither = request_.dither;
+    // Only a length the reader checked against the file is promised in a stream's header.
+    if (reader_.frameCountChecked() && inputFrames_ != wave::WaveReader::kUnknownFrameCount) {
+        options.expectedFrames = outputResampler_ ? outputResampler_->OutputFrames(inputFrames_) : inputFrames_;
+    }
+    if (!writer_.Open(request_.outputPath, format, options, &reason)) return Fail(AboutFile(request_.outputPath, reason));
+    summary_->outputStreamed = writer_.streamed();
     levels_ = std::make_unique<SignalStatistics>(format.channels);
+    outputFormat_ = format;
     return true;
 }
 
 bool HostRun::Process() {
-    const std::uint64_t streamFrames = inputFrames_ + droppedFrames_;
-    costs_.Reserve(static_cast<std::size_t>((streamFrames + periodFrames_ - 1) / periodFrames_));
-    ProgressBar progress(stderr, streamFrames, ProgressBar::Wanted(inputFrames_, sampleRate_));
+    const bool known = inputFrames_ != wave::WaveReader::kUnknownFrameCount;
+    if (known) costs_.Reserve(static_cast<std::size_t>((inputFrames_ + droppedFrames_ + periodFrames_ - 1) / periodFrames_));
+    ProgressBar progress(stderr, known ? inputFrames_ + droppedFrames_ : 0,
+                         request_.progress && known && ProgressBar::Wanted(inputFrames_, sampleRate_));
     const Clock::time_point start = Clock::now();
-    for (std::uint64_t position = 0; position < streamFrames;) {
-        const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(periodFrames_, streamFrames - position));
-        if (!DeliverChangesDue(position) || !FillInput(position, frames) || !CallApoProcess(position, frames) ||
-            !KeepOutput(position, frames)) {
+    // The stream runs until the input has ended and the latency's worth of silence after it.
+    for (std::uint64_t position = 0;;) {
+        if (InterruptSignal() != 0) {
+            progress.Finish();
+            return Fail("interrupted");
+        }
+        if (!DeliverChangesDue(position) || !FillInput(position, periodFrames_)) {
+            progress.Finish();
+            return false;
+        }
+        const std::uint64_t streamFrames = inputFrames_ + droppedFrames_;
+        if (inputEnded_ && position >= streamFrames) break;
+        const auto frames = static_cast<std::uint32_t>(
+            inputEnded_ ? std::min<std::uint64_t>(periodFrames_, streamFrames - position) : periodFrames_);
+        if (!CallApoProcess(position, frames) || !KeepOutput(position, frames)) {
             progress.Finish();
             return false;
         }
@@ -283,6 +339,11 @@ bool HostRun::Process() {
         progress.Update(position);
     }
     progress.Finish();
+    if (!WriteOutput(nullptr, 0, true)) return false;
+    // A stream's shortfall shows only at its end.
+    if (!reader_.frameCountChecked() && !reader_.warning().empty()) {
+        Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
+    }
     FillSummary(std::chrono::duration<double>(Clock::now() - start).count());
     return true;
 }
@@ -300,18 +361,20 @@ bool HostRun::DeliverChangesDue(std::uint64_t position) {
 }
 
 // The period's input: frames of the file while it lasts, then the silence that flushes the tail.
+// The end of the input is found here, where the stream first comes up short.
 bool HostRun::FillInput(std::uint64_t position, std::uint32_t frames) {
     const std::size_t channels = formats_.input.dwSamplesPerFrame;
-    const std::size_t fromFile =
-        position >= inputFrames_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(frames, inputFrames_ - position));
-    for (std::size_t got = 0; got < fromFile;) {
+    std::size_t fromFile = 0;
+    if (!inputEnded_) {
         std::string reason;
-        const std::size_t read = reader_.Read(inputBuffer_.data() + got * channels, fromFile - got, &reason);
-        if (read == 0) {
-            if (reason.empty()) reason = "ended after " + std::to_string(position + got) + " frames";
-            return Fail(AboutFile(request_.inputPath, reason));
+        fromFile = input_->Read(inputBuffer_.data(), frames, &reason);
+        if (!reason.empty()) {
+            return Fail(InterruptSignal() != 0 ? "interrupted" : AboutFile(InputName(request_.inputPath), reason));
         }
-        got += read;
+        if (fromFile < frames) {
+            inputEnded_ = true;
+            inputFrames_ = position + fromFile;
+        }
     }
     std::fill(inputBuffer_.begin() + static_cast<std::ptrdiff_t>(fromFile * channels),
               inputBuffer_.begin() + static_cast<std::ptrdiff_t>(frames * channels), 0.0f);
@@ -355,10 +418,30 @@ bool HostRun::KeepOutput(std::uint64_t position, std::uint32_t frames) {
     const float* kept = outputBuffer_.data() + skipped * channels;
     const std::size_t keptFrames = frames - skipped;
     if (keptFrames == 0) return true;
-    levels_->Add(kept, keptFrames);
+    return WriteOutput(kept, keptFrames, false);
+}
+
+// Frames at the APO's rate to the file, through the output resampler when --output-rate asks
+// for another rate; `end` drains the resampler's tail.
+bool HostRun::WriteOutput(const float* frames, std::size_t count, bool end) {
     std::string reason;
-    if (!writer_.Write(kept, keptFrames, &reason)) return Fail(AboutFile(request_.outputPath, reason));
-    return true;
+    const auto write = [&](const float* data, std::size_t n) {
+        if (n == 0) return true;
+        levels_->Add(data, n);
+        if (writer_.Write(data, n, &reason)) return true;
+        return Fail(InterruptSignal() != 0 ? "interrupted" : AboutFile(request_.outputPath, reason));
+    };
+    if (!outputResampler_) return write(frames, count);
+    const std::size_t channels = formats_.output.dwSamplesPerFrame;
+    const std::size_t capacity = resampled_.size() / channels;
+    for (std::size_t done = 0;;) {
+        std::size_t taken = 0;
+        const std::size_t made = outputResampler_->Process(end ? nullptr : frames + done * channels, count - done,
+                                                           end, resampled_.data(), capacity, &taken);
+        done += taken;
+        if (!write(resampled_.data(), made)) return false;
+        if (end ? made == 0 : (done == count && made < capacity)) return true;
+    }
 }
 
 bool HostRun::Finish() {
@@ -375,10 +458,19 @@ void HostRun::FillSummary(double processingSeconds) {
     s.inputPath = request_.inputPath;
     s.outputPath = request_.outputPath;
     s.inputFormat = DescribeFormat(file_);
-    s.inputConverted = formats_.inputConverted;
+    s.conversions = formats_.conversions;
     s.apoInputFormat = DescribeFormat(formats_.input);
-    s.outputFormat = DescribeFormat(FloatFormat(formats_.output.dwSamplesPerFrame, request_.outputMask,
-                                                formats_.output.fFramesPerSecond));
+    s.outputFormat = DescribeFormat(DescribeWaveSamples(outputFormat_));
+    if (outputRate_ != sampleRate_) {
+        s.outputConversions.push_back(std::to_string(sampleRate_) + " Hz to " + std::to_string(outputRate_) +
+                                      " Hz (resampled with libsoxr, high quality)");
+    }
+    if (outputFormat_.type != wave::SampleType::Float) {
+        const bool dithered = request_.dither && outputFormat_.bitsPerSample < 32;
+        s.outputConversions.push_back(std::string("32-bit float to ") + wave::DescribeSamples(outputFormat_) +
+                                      (dithered ? " with TPDF dither" : ""));
+    }
+    s.integerOutput = outputFormat_.type != wave::SampleType::Float;
     s.outputMask = request_.outputMask;
     s.frames = levels_->frames();
     s.sampleRate = sampleRate_;
@@ -393,9 +485,10 @@ void HostRun::FillSummary(double processingSeconds) {
     s.costMaxUs = costs_.Max();
     s.channels.clear();
     for (unsigned c = 0; c < levels_->channels(); ++c) {
-        s.channels.push_back({ToDbfs(levels_->Peak(c)), ToDbfs(levels_->Rms(c))});
+        s.channels.push_back({ToDbfs(levels_->Peak(c)), ToDbfs(levels_->Rms(c)), levels_->NonFinite(c)});
     }
     s.clippedSamples = levels_->clippedSamples();
+    s.nonFiniteSamples = levels_->nonFiniteSamples();
     s.changesRequested = static_cast<int>(schedule_.size());
     s.changesDelivered = changesDelivered_;
 }

@@ -1,8 +1,9 @@
 // One run of an LFX APO over a wave file, driven the way the audio engine drives it: create the
 // object through the module's class object, Initialize it with the endpoint's property stores,
 // negotiate the formats, LockForProcess with real connection descriptors, call APOProcess once
-// per engine period, report GetLatency, UnlockForProcess and release it. The output is written
-// atomically: it appears at its path only when the whole run succeeded.
+// per engine period, report GetLatency, UnlockForProcess and release it. A file output is written
+// atomically: it appears at its path only when the whole run succeeded; a stream is written as
+// the run goes.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "tools/options.h"
 #include "tools/setting.h"
 #include "tools/summary.h"
+#include "wave/wave_writer.h"
 
 namespace lfxhost {
 
@@ -30,6 +32,17 @@ struct EngineRequest {
     DWORD outputMask = KSAUDIO_SPEAKER_STEREO;
     std::uint32_t periodMs = 10;
     bool compensateLatency = false;
+    // Refuse the input instead of converting it to a format the APO accepts.
+    bool strict = false;
+    // The output file's rate; 0 keeps the APO's.
+    std::uint32_t outputRate = 0;
+    OutputEncoding encoding;
+    bool dither = true;
+    wave::Rf64Mode rf64 = wave::Rf64Mode::Auto;
+    // Draws the progress bar when standard error is a terminal.
+    bool progress = true;
+    // Called with each warning as it arises (they are also kept in the summary).
+    void (*warn)(const std::string& text) = nullptr;
 };
 
 // Runs the APO over the input. On failure returns false with the reason in `error`, in one line,

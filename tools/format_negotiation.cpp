@@ -1,10 +1,12 @@
 #include "tools/format_negotiation.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "tools/audio_format.h"
 #include "tools/hresult_text.h"
+#include "tools/layout_conversion.h"
 #include "tools/media_type.h"
 
 namespace lfxhost {
@@ -92,18 +94,17 @@ std::string DescribeAcceptedOutputs(IAudioProcessingObject* apo, IAudioMediaType
     return "with this input it accepts --out-layout " + JoinAlternatives(layouts);
 }
 
-// The tool can take up a suggestion that keeps the rate and the channels (a zero mask meaning the
-// default for the count) and asks for 32-bit float, which the reader provides.
-bool CanProvide(const UNCOMPRESSEDAUDIOFORMAT& requested, const UNCOMPRESSEDAUDIOFORMAT& suggestion) {
-    return IsFloat32(suggestion) && suggestion.dwSamplesPerFrame == requested.dwSamplesPerFrame &&
-           suggestion.fFramesPerSecond == requested.fFramesPerSecond &&
-           (suggestion.dwChannelMask == requested.dwChannelMask || suggestion.dwChannelMask == 0);
-}
+// The layout and rate the tool would give the APO for a file, before asking: the file's own
+// layout or its conversion, and its rate.
+struct Candidate {
+    DWORD mask = 0;
+    const LayoutConversion* layout = nullptr;
+};
 
 class Negotiation {
 public:
-    Negotiation(IAudioProcessingObject* apo, NegotiatedFormats* result, std::string* error)
-        : apo_(apo), result_(result), error_(error) {}
+    Negotiation(IAudioProcessingObject* apo, bool strict, NegotiatedFormats* result, std::string* error)
+        : apo_(apo), strict_(strict), result_(result), error_(error) {}
 
     bool Input(const UNCOMPRESSEDAUDIOFORMAT& file);
     bool Output(DWORD mask);
@@ -114,6 +115,8 @@ private:
     bool Follow(Side side, IAudioMediaType* opposite, const UNCOMPRESSEDAUDIOFORMAT& requested,
                 const UNCOMPRESSEDAUDIOFORMAT& suggestion, ComPtr<IAudioMediaType>* type,
                 UNCOMPRESSEDAUDIOFORMAT* accepted);
+    bool Convert(const UNCOMPRESSEDAUDIOFORMAT& file, HRESULT answer, const UNCOMPRESSEDAUDIOFORMAT* suggestion);
+    bool Use(const UNCOMPRESSEDAUDIOFORMAT& file, const UNCOMPRESSEDAUDIOFORMAT& given, const LayoutConversion* layout);
     std::string Accepted(Side side, IAudioMediaType* opposite) const {
         return side == Side::Input ? DescribeAcceptedInputs(apo_)
                                    : DescribeAcceptedOutputs(apo_, opposite, result_->input.fFramesPerSecond);
@@ -124,6 +127,7 @@ private:
     }
 
     IAudioProcessingObject* apo_;
+    bool strict_;
     NegotiatedFormats* result_;
     std::string* error_;
 };
@@ -142,11 +146,16 @@ HRESULT Negotiation::Ask(Side side, IAudioMediaType* opposite, const UNCOMPRESSE
     return S_FALSE;
 }
 
+// The output side takes a suggestion only when it keeps the channels and the rate and asks for
+// 32-bit float, which is what the tool writes from.
 bool Negotiation::Follow(Side side, IAudioMediaType* opposite, const UNCOMPRESSEDAUDIOFORMAT& requested,
                          const UNCOMPRESSEDAUDIOFORMAT& suggestion, ComPtr<IAudioMediaType>* type,
                          UNCOMPRESSEDAUDIOFORMAT* accepted) {
     const char* sideName = side == Side::Input ? "input" : "output";
-    if (!CanProvide(requested, suggestion)) {
+    const bool providable = IsFloat32(suggestion) && suggestion.dwSamplesPerFrame == requested.dwSamplesPerFrame &&
+                            suggestion.fFramesPerSecond == requested.fFramesPerSecond &&
+                            (suggestion.dwChannelMask == requested.dwChannelMask || suggestion.dwChannelMask == 0);
+    if (!providable) {
         return Fail(std::string("the APO cannot take the ") + sideName + " format " + DescribeFormat(requested) +
                     " and suggests " + DescribeFormat(suggestion) +
                     ", which lfxhost cannot provide (it changes the sample format only)");
@@ -162,19 +171,97 @@ bool Negotiation::Follow(Side side, IAudioMediaType* opposite, const UNCOMPRESSE
     return true;
 }
 
+// Records what the APO is given and the conversions from the file that lead there.
+bool Negotiation::Use(const UNCOMPRESSEDAUDIOFORMAT& file, const UNCOMPRESSEDAUDIOFORMAT& given,
+                      const LayoutConversion* layout) {
+    result_->input = given;
+    result_->conversions.clear();
+    if (!IsFloat32(file)) result_->conversions.push_back(DescribeSamplesOf(file) + " to 32-bit float");
+    result_->channelSources.clear();
+    if (layout != nullptr) {
+        result_->conversions.push_back(layout->text);
+        result_->channelSources = layout->sources;
+    } else {
+        for (DWORD c = 0; c < given.dwSamplesPerFrame; ++c) result_->channelSources.push_back(static_cast<int>(c));
+    }
+    if (given.fFramesPerSecond != file.fFramesPerSecond) {
+        result_->conversions.push_back(std::to_string(static_cast<long>(file.fFramesPerSecond)) + " Hz to " +
+                                       std::to_string(static_cast<long>(given.fFramesPerSecond)) +
+                                       " Hz (resampled with libsoxr, high quality)");
+    }
+    return true;
+}
+
+// The nearest rate in `rates` (a set of kProbeRates) to `rate`; the higher one on a tie, so
+// nothing of the file's band is lost that need not be.
+FLOAT32 NearestRate(unsigned rates, FLOAT32 rate) {
+    FLOAT32 best = 0;
+    for (int r = 0; r < kProbeRateCount; ++r) {
+        if ((rates & (1u << r)) == 0) continue;
+        const double distance = std::fabs(static_cast<double>(kProbeRates[r]) - rate);
+        if (best == 0 || distance <= std::fabs(static_cast<double>(best) - rate)) best = kProbeRates[r];
+    }
+    return best;
+}
+
+// The engine's way with a refused format: its suggestion when the tool can make it, else the
+// nearest format the APO accepts.
+bool Negotiation::Convert(const UNCOMPRESSEDAUDIOFORMAT& file, HRESULT answer,
+                          const UNCOMPRESSEDAUDIOFORMAT* suggestion) {
+    const DWORD fileMask = EffectiveMask(file.dwChannelMask, file.dwSamplesPerFrame);
+    const LayoutConversion* conversion = FindLayoutConversion(fileMask);
+    // The suggestion, if it is float in the file's layout or its conversion: any rate can be made.
+    if (suggestion != nullptr && IsFloat32(*suggestion)) {
+        const DWORD mask = EffectiveMask(suggestion->dwChannelMask, suggestion->dwSamplesPerFrame);
+        const LayoutConversion* layout = mask == fileMask ? nullptr : conversion;
+        if (layout == nullptr ? mask == fileMask : mask == layout->to) {
+            ComPtr<IAudioMediaType> type;
+            UNCOMPRESSEDAUDIOFORMAT again{};
+            if (Ask(Side::Input, nullptr, *suggestion, &type, &again) == S_OK) {
+                result_->inputType = std::move(type);
+                return Use(file, *suggestion, layout);
+            }
+        }
+    }
+    // The file's layout as float, then its conversion, each at the file's rate or the nearest
+    // accepted one.
+    const LayoutConversion* layouts[] = {nullptr, conversion};
+    for (const LayoutConversion* layout : layouts) {
+        UNCOMPRESSEDAUDIOFORMAT given = layout == nullptr
+                                            ? FloatFormat(file.dwSamplesPerFrame, file.dwChannelMask, file.fFramesPerSecond)
+                                            : FloatFormat(PositionCount(layout->to), layout->to, file.fFramesPerSecond);
+        ComPtr<IAudioMediaType> type;
+        UNCOMPRESSEDAUDIOFORMAT ignored{};
+        if (Ask(Side::Input, nullptr, given, &type, &ignored) != S_OK) {
+            const DWORD mask = layout == nullptr ? fileMask : layout->to;
+            given.fFramesPerSecond = NearestRate(AcceptedInputRates(apo_, mask), file.fFramesPerSecond);
+            if (given.fFramesPerSecond == 0 || Ask(Side::Input, nullptr, given, &type, &ignored) != S_OK) continue;
+        }
+        result_->inputType = std::move(type);
+        return Use(file, given, layout);
+    }
+    return Fail("the APO refuses the input format " + DescribeFormat(file) + ": " + HresultText(answer) + "; " +
+                Accepted(Side::Input, nullptr) + "; lfxhost converts mono, 5.1 side and 7.1 wide itself; for " +
+                "this layout convert the file first, for example: " + DownmixCommand());
+}
+
 bool Negotiation::Input(const UNCOMPRESSEDAUDIOFORMAT& file) {
     UNCOMPRESSEDAUDIOFORMAT suggestion{};
     const HRESULT hr = Ask(Side::Input, nullptr, file, &result_->inputType, &suggestion);
-    if (hr == S_OK) {
-        result_->input = file;
-        return true;
+    if (hr == S_OK && IsFloat32(file)) return Use(file, file, nullptr);
+    if (strict_) {
+        if (hr == S_OK) {
+            return Fail("--strict: the APO accepts " + DescribeFormat(file) +
+                        ", but lfxhost gives APOs 32-bit float only");
+        }
+        if (hr == S_FALSE) {
+            return Fail("--strict: the APO refuses the input format " + DescribeFormat(file) + " and suggests " +
+                        DescribeFormat(suggestion) + "; without --strict lfxhost converts");
+        }
+        return Fail("--strict: the APO refuses the input format " + DescribeFormat(file) + ": " + HresultText(hr) +
+                    "; " + Accepted(Side::Input, nullptr));
     }
-    if (hr == S_FALSE) {
-        result_->inputConverted = true;
-        return Follow(Side::Input, nullptr, file, suggestion, &result_->inputType, &result_->input);
-    }
-    return Fail("the APO refuses the input format " + DescribeFormat(file) + ": " + HresultText(hr) + "; " +
-                Accepted(Side::Input, nullptr));
+    return Convert(file, hr, hr == S_FALSE ? &suggestion : nullptr);
 }
 
 bool Negotiation::Output(DWORD mask) {
@@ -194,8 +281,8 @@ bool Negotiation::Output(DWORD mask) {
 }  // namespace
 
 bool NegotiateFormats(IAudioProcessingObject* apo, const UNCOMPRESSEDAUDIOFORMAT& file, DWORD outputMask,
-                      NegotiatedFormats* result, std::string* error) {
-    Negotiation negotiation(apo, result, error);
+                      bool strict, NegotiatedFormats* result, std::string* error) {
+    Negotiation negotiation(apo, strict, result, error);
     return negotiation.Input(file) && negotiation.Output(outputMask);
 }
 

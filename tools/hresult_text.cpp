@@ -45,6 +45,16 @@ std::string HresultText(HRESULT hr) {
     for (const NamedCode& named : kNamedCodes) {
         if (named.code == hr) return std::string(text) + " (" + named.name + ")";
     }
+#ifdef _WIN32
+    // The system's own text for its codes, for example "The specified module could not be found."
+    char message[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        static_cast<DWORD>(hr), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), message,
+                                        sizeof message, nullptr);
+    std::string system(message, length);
+    while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' ')) system.pop_back();
+    if (!system.empty()) return std::string(text) + " (" + system + ")";
+#endif
     return text;
 }
 

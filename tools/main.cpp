@@ -7,8 +7,9 @@
 #include "tools/apo_module.h"
 #include "tools/check/check_command.h"
 #include "tools/engine.h"
-#include "tools/measure/measure_command.h"
 #include "tools/inf/inf_verb.h"
+#include "tools/interrupts.h"
+#include "tools/measure/measure_command.h"
 #include "tools/options.h"
 #include "tools/settings_file.h"
 #include "tools/summary.h"
@@ -26,6 +27,15 @@ constexpr std::uint32_t kGeneratedRate = 48000;
 int Report(const std::string& error, int status) {
     std::fprintf(stderr, "lfxhost: %s\n", error.c_str());
     return status;
+}
+
+void Warn(const std::string& text) { std::fprintf(stderr, "lfxhost: warning: %s\n", text.c_str()); }
+
+// By now the run has unwound: a temporary output file is gone and an existing one untouched.
+int Interrupted(const lfxhost::Summary& summary) {
+    lfxhost::InterruptCleanupDone();
+    Report(summary.outputStreamed ? "interrupted: the output stream ends early" : "interrupted: nothing written", 0);
+    return lfxhost::InterruptExitStatus();
 }
 
 // The process joins the multithreaded apartment for the whole run, as the audio engine's threads do.
@@ -99,10 +109,22 @@ int Process(const lfxhost::Options& options) {
     request.outputMask = options.outputLayout->mask;
     request.periodMs = options.periodMs;
     request.compensateLatency = options.compensateLatency;
+    request.strict = options.strict;
+    request.outputRate = options.outputRate;
+    request.encoding = options.encoding;
+    request.dither = options.dither;
+    request.rf64 = options.rf64;
+    request.progress = !options.quiet;
+    request.warn = Warn;
     lfxhost::Summary summary;
-    if (!lfxhost::RunEngine(request, &summary, &error)) return Report(error, kRunFailed);
+    const bool done = lfxhost::RunEngine(request, &summary, &error);
+    if (lfxhost::InterruptSignal() != 0) return Interrupted(summary);
+    if (!done) return Report(error, kRunFailed);
+    if (options.quiet) return kSuccess;
+    // Standard output carries the audio when the output is "-"; the summary goes beside it.
+    std::FILE* stream = options.output == "-" ? stderr : stdout;
     const std::string text = options.json ? lfxhost::FormatSummaryJson(summary) : lfxhost::FormatSummaryText(summary);
-    std::fputs(text.c_str(), stdout);
+    std::fputs(text.c_str(), stream);
     return kSuccess;
 }
 
@@ -128,10 +150,14 @@ int main(int argc, char** argv) {
         case lfxhost::Command::Help:
             std::fputs(lfxhost::UsageText().c_str(), stdout);
             return kSuccess;
+        case lfxhost::Command::Version:
+            std::fputs(lfxhost::VersionText().c_str(), stdout);
+            return kSuccess;
         case lfxhost::Command::Generate:
             return Generate(options);
         case lfxhost::Command::Process:
             break;
     }
+    lfxhost::InstallInterruptHandlers();
     return Process(options);
 }

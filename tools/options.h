@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "tools/audio_format.h"
 #include "tools/setting.h"
+#include "wave/wave_writer.h"
 
 namespace lfxhost {
 
@@ -21,7 +22,17 @@ struct TimedChange {
     Setting setting;
 };
 
-enum class Command { Process, Generate, Help };
+enum class Command { Process, Generate, Help, Version };
+
+// The sample format of the output file.
+struct OutputEncoding {
+    const char* name = "f32";
+    wave::SampleType type = wave::SampleType::Float;
+    std::uint16_t bits = 32;
+};
+
+// f32, s16, s24 and s32 by name; null for another.
+const OutputEncoding* FindEncoding(std::string_view name);
 
 struct Options {
     Command command = Command::Process;
@@ -39,6 +50,12 @@ struct Options {
     std::uint32_t periodMs = 10;
     bool compensateLatency = false;
     bool json = false;
+    bool quiet = false;
+    bool strict = false;
+    std::uint32_t outputRate = 0;
+    OutputEncoding encoding;
+    bool dither = true;
+    wave::Rf64Mode rf64 = wave::Rf64Mode::Auto;
     // --generate LAYOUT SECONDS PATH
     const SpeakerLayout* generateLayout = nullptr;
     double generateSeconds = 0;
@@ -54,5 +71,8 @@ bool ParseClsid(std::string_view text, CLSID* clsid);
 
 // The text --help prints.
 std::string UsageText();
+
+// The line --version prints.
+std::string VersionText();
 
 }  // namespace lfxhost

@@ -6,13 +6,18 @@
 
 namespace lfxhost {
 
-SignalStatistics::SignalStatistics(unsigned channels) : peak_(channels, 0.0), sumOfSquares_(channels, 0.0) {}
+SignalStatistics::SignalStatistics(unsigned channels)
+    : peak_(channels, 0.0), sumOfSquares_(channels, 0.0), nonFinite_(channels, 0) {}
 
 void SignalStatistics::Add(const float* interleaved, std::size_t frames) {
     const std::size_t channels = peak_.size();
     for (std::size_t j = 0; j < frames; ++j) {
         for (std::size_t c = 0; c < channels; ++c) {
             const double x = interleaved[j * channels + c];
+            if (!std::isfinite(x)) {
+                ++nonFinite_[c];
+                continue;
+            }
             const double magnitude = std::fabs(x);
             peak_[c] = std::max(peak_[c], magnitude);
             sumOfSquares_[c] += x * x;
@@ -22,7 +27,15 @@ void SignalStatistics::Add(const float* interleaved, std::size_t frames) {
     frames_ += frames;
 }
 
-double SignalStatistics::Peak(unsigned channel) const { return peak_[channel]; }
+double SignalStatistics::Peak(unsigned channel) const {
+    return nonFinite_[channel] > 0 ? std::numeric_limits<double>::infinity() : peak_[channel];
+}
+
+std::uint64_t SignalStatistics::nonFiniteSamples() const {
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : nonFinite_) total += count;
+    return total;
+}
 
 double SignalStatistics::Rms(unsigned channel) const {
     if (frames_ == 0) return 0.0;

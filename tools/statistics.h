@@ -22,10 +22,14 @@ public:
     double Rms(unsigned channel) const;
     // Samples of all channels whose magnitude exceeds 1, the full scale of float audio.
     std::uint64_t clippedSamples() const { return clipped_; }
+    // NaN and infinite samples, of one channel and of all; peak and RMS leave them out.
+    std::uint64_t NonFinite(unsigned channel) const { return nonFinite_[channel]; }
+    std::uint64_t nonFiniteSamples() const;
 
 private:
     std::vector<double> peak_;
     std::vector<double> sumOfSquares_;
+    std::vector<std::uint64_t> nonFinite_;
     std::uint64_t frames_ = 0;
     std::uint64_t clipped_ = 0;
 };

@@ -16,13 +16,34 @@ std::string Printf(const char* format, double value) {
     return text;
 }
 
+std::string Printf(int decimals, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string JsonString(const std::string& text);
+
+// A level just below full scale rounds to "-0.00"; it reads as 0. A padded column keeps its width.
+std::string WithoutMinusZero(std::string text) {
+    const std::size_t minus = text.find('-');
+    if (minus == std::string::npos || text.find_first_of("123456789") != std::string::npos) return text;
+    if (minus == 0) return text.substr(1);
+    text[minus] = ' ';
+    return text;
+}
+
 // A JSON number with `decimals` digits after the point; null for infinities and NaN, which JSON
 // cannot express (a silent channel has a level of minus infinity).
 std::string JsonNumber(double value, int decimals) {
     if (!std::isfinite(value)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return WithoutMinusZero(Printf(decimals, value));
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : ", ") + JsonString(items[i]);
+    return text + "]";
 }
 
 std::string JsonString(const std::string& text) {
@@ -43,7 +64,16 @@ std::string JsonString(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string Dbfs(double value) { return std::isfinite(value) ? Printf("%7.2f", value) : "   -inf"; }
+std::string Dbfs(double value) {
+    if (std::isfinite(value)) return WithoutMinusZero(Printf("%7.2f", value));
+    return value > 0 ? "    inf" : "   -inf";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : "; ") + items[i];
+    return text;
+}
 
 double LatencyMs(const Summary& summary) {
     return static_cast<double>(summary.latencyHns) / 10000.0;
@@ -101,9 +131,12 @@ std::vector<std::string> ChannelNames(DWORD mask, std::size_t channels) {
 
 std::string FormatSummaryText(const Summary& s) {
     std::string text;
-    text += "input:      " + s.inputPath + ", " + s.inputFormat;
-    if (s.inputConverted) text += " (given to the APO as " + s.apoInputFormat + ")";
-    text += "\noutput:     " + s.outputPath + ", " + s.outputFormat + "\n";
+    text += "input:      " + s.inputPath + ", " + s.inputFormat + "\n";
+    if (!s.conversions.empty()) {
+        text += "converted:  " + Joined(s.conversions) + "; given to the APO as " + s.apoInputFormat + "\n";
+    }
+    text += "output:     " + s.outputPath + ", " + s.outputFormat + "\n";
+    if (!s.outputConversions.empty()) text += "written as: " + Joined(s.outputConversions) + "\n";
     text += "frames:     " + std::to_string(s.frames) + Printf(" (%.3f s)\n", Seconds(s));
     text += "period:     " + std::to_string(s.periodFrames) + " frames" +
             Printf(" (%.3f ms), ", s.sampleRate == 0 ? 0.0 : 1000.0 * s.periodFrames / s.sampleRate) +
@@ -116,7 +149,9 @@ std::string FormatSummaryText(const Summary& s) {
             ", " + CostText(s, "max", s.costMaxUs) + " of the period\n";
     if (s.changesRequested > 0) text += ChangesText(s);
     text += ChannelTable(s);
-    text += "clipped samples (|x| > 1): " + std::to_string(s.clippedSamples) + "\n";
+    if (s.nonFiniteSamples > 0) text += "non-finite samples: " + std::to_string(s.nonFiniteSamples) + "\n";
+    text += "clipped samples (|x| > 1" + std::string(s.integerOutput ? ", clamped in the output" : "") +
+            "): " + std::to_string(s.clippedSamples) + "\n";
     return text;
 }
 
@@ -126,14 +161,17 @@ std::string FormatSummaryJson(const Summary& s) {
     for (std::size_t c = 0; c < s.channels.size(); ++c) {
         channels += std::string(c == 0 ? "" : ", ") + "{\"name\": " + JsonString(names[c]) +
                     ", \"peakDbfs\": " + JsonNumber(s.channels[c].peakDbfs, 2) +
-                    ", \"rmsDbfs\": " + JsonNumber(s.channels[c].rmsDbfs, 2) + "}";
+                    ", \"rmsDbfs\": " + JsonNumber(s.channels[c].rmsDbfs, 2) +
+                    ", \"nonFinite\": " + std::to_string(s.channels[c].nonFinite) + "}";
     }
     std::string text = "{\n";
     text += "  \"input\": {\"path\": " + JsonString(s.inputPath) + ", \"format\": " + JsonString(s.inputFormat) +
-            ", \"apoFormat\": " + JsonString(s.apoInputFormat) +
-            ", \"converted\": " + (s.inputConverted ? "true" : "false") + "},\n";
+            ", \"apoFormat\": " + JsonString(s.apoInputFormat) + ", \"conversions\": " + JsonList(s.conversions) +
+            "},\n";
     text += "  \"output\": {\"path\": " + JsonString(s.outputPath) + ", \"format\": " + JsonString(s.outputFormat) +
-            ", \"channelMask\": " + std::to_string(s.outputMask) + "},\n";
+            ", \"channelMask\": " + std::to_string(s.outputMask) +
+            ", \"conversions\": " + JsonList(s.outputConversions) + "},\n";
+    text += "  \"warnings\": " + JsonList(s.warnings) + ",\n";
     text += "  \"frames\": " + std::to_string(s.frames) + ",\n";
     text += "  \"sampleRate\": " + std::to_string(s.sampleRate) + ",\n";
     text += "  \"periodFrames\": " + std::to_string(s.periodFrames) + ",\n";
@@ -150,6 +188,7 @@ std::string FormatSummaryJson(const Summary& s) {
             ", \"max\": " + JsonNumber(PeriodShare(s, s.costMaxUs), 6) + "},\n";
     text += "  \"channels\": [" + channels + "],\n";
     text += "  \"clippedSamples\": " + std::to_string(s.clippedSamples) + ",\n";
+    text += "  \"nonFiniteSamples\": " + std::to_string(s.nonFiniteSamples) + ",\n";
     text += "  \"changesRequested\": " + std::to_string(s.changesRequested) + ",\n";
     text += "  \"changesDelivered\": " + std::to_string(s.changesDelivered) + "\n";
     text += "}\n";

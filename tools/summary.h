@@ -12,16 +12,25 @@ namespace lfxhost {
 struct ChannelLevels {
     double peakDbfs = 0;
     double rmsDbfs = 0;
+    // NaN and infinite samples, which the levels leave out; the peak is then infinite.
+    std::uint64_t nonFinite = 0;
 };
 
 struct Summary {
     std::string inputPath;
     std::string outputPath;
-    // The file's samples, and what the APO was given when it asked for another sample format.
+    // The file's samples, what the APO was given, and the conversions between them in words.
     std::string inputFormat;
-    bool inputConverted = false;
     std::string apoInputFormat;
+    std::vector<std::string> conversions;
     std::string outputFormat;
+    // Conversions between the APO's output and the file: rate, sample format.
+    std::vector<std::string> outputConversions;
+    bool integerOutput = false;
+    // The output is a stream (standard output, a FIFO, a device).
+    bool outputStreamed = false;
+    // Notices about the input, for example data shorter than declared.
+    std::vector<std::string> warnings;
     DWORD outputMask = 0;
     // Frames written, which is the input's frame count.
     std::uint64_t frames = 0;
@@ -40,6 +49,7 @@ struct Summary {
     double costMaxUs = 0;
     std::vector<ChannelLevels> channels;
     std::uint64_t clippedSamples = 0;
+    std::uint64_t nonFiniteSamples = 0;
     // Timed changes made, and those that reached at least one notification client.
     int changesRequested = 0;
     int changesDelivered = 0;

@@ -90,7 +90,7 @@ TEST_F(EngineTest, FollowsTheApoSuggestionForPcmInput) {
     WriteWave(folder.Path("in.wav"), pcm, {0.5f, -0.25f, 0.125f, 0.0f});
     ASSERT_TRUE(Run(Request("in.wav"))) << error;
 
-    EXPECT_TRUE(summary.inputConverted);
+    EXPECT_EQ(summary.conversions, std::vector<std::string>{"16-bit PCM to 32-bit float"});
     EXPECT_EQ(summary.inputFormat, "16-bit PCM, 2 channels, 44100 Hz");
     EXPECT_EQ(summary.apoInputFormat, "32-bit float, 2 channels, 44100 Hz");
     EXPECT_TRUE(lfxhost::IsFloat32(fakeapo::LastRecord().inputFormat));
@@ -146,12 +146,14 @@ TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
         DWORD outputMask;
         double changeAt;
         std::string error;
+        bool strict = false;
     };
     const Case cases[] = {
         {"fast.wav", 0x3, -1,
-         "the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
+         "--strict: the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
          "(APOERR_FORMAT_NOT_SUPPORTED); it accepts 32-bit float mono, stereo, quad, surround, 5.1, 5.1 side or "
-         "7.1 at 44100 or 48000 Hz"},
+         "7.1 at 44100 or 48000 Hz",
+         true},
         {"stereo.wav", 0x33, -1,
          "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
          "2 channels (stereo), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
@@ -162,6 +164,7 @@ TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
     for (const Case& c : cases) {
         lfxhost::EngineRequest request = Request(c.input);
         request.outputMask = c.outputMask;
+        request.strict = c.strict;
         if (c.changeAt >= 0) request.changes = {{c.changeAt, MakeSetting("PKEY_Lfx_MultiOutEnable=0")}};
         EXPECT_FALSE(Run(request));
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);

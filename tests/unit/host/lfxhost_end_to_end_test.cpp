@@ -157,9 +157,9 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
         {{"--settings", folder.Path("none.txt"), input, out}, 2, "cannot read settings file '" + folder.Path("none.txt") + "': "},
         {{"--generate", "mono", "1", out}, 2, "--generate: unknown layout 'mono' (expected stereo, quad, 5.1 or 7.1)"},
         {{folder.Path("none.wav"), out}, 1, "cannot open " + folder.Path("none.wav") + ": "},
-        {{folder.Path("text.wav"), out}, 1, folder.Path("text.wav") + ": not a RIFF file"},
-        {{folder.Path("fast.wav"), out}, 1,
-         "the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
+        {{folder.Path("text.wav"), out}, 1, folder.Path("text.wav") + ": a text file, not a wave file"},
+        {{"--strict", folder.Path("fast.wav"), out}, 1,
+         "--strict: the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
          "(APOERR_FORMAT_NOT_SUPPORTED); it accepts 32-bit float stereo, quad, surround, 5.1 or 7.1 at 44100 or "
          "48000 Hz"},
         {{"--out-layout", "quad", folder.Path("quad.wav"), out}, 1,

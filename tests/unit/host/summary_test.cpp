@@ -11,8 +11,10 @@ lfxhost::Summary Example() {
     s.inputPath = "in \"a\\b\".wav";
     s.outputPath = "out.wav";
     s.inputFormat = "16-bit PCM, 2 channels, 48000 Hz";
-    s.inputConverted = true;
     s.apoInputFormat = "32-bit float, 2 channels, 48000 Hz";
+    s.conversions = {"16-bit PCM to 32-bit float"};
+    s.outputConversions = {"32-bit float to 24-bit PCM with TPDF dither"};
+    s.integerOutput = true;
     s.outputFormat = "32-bit float, 2 channels (stereo), 48000 Hz";
     s.outputMask = 0x3;
     s.frames = 96000;
@@ -26,8 +28,9 @@ lfxhost::Summary Example() {
     s.costMedianUs = 50;
     s.costP99Us = 100;
     s.costMaxUs = 2500;
-    s.channels = {{-6.02, -9.03}, {-INFINITY, -INFINITY}};
+    s.channels = {{-6.02, -9.03, 0}, {-INFINITY, -INFINITY, 0}, {-0.001, -3.0, 0}, {INFINITY, -3.0, 2}};
     s.clippedSamples = 3;
+    s.nonFiniteSamples = 2;
     s.changesRequested = 2;
     s.changesDelivered = 1;
     return s;
@@ -47,8 +50,9 @@ TEST(SummaryTest, DerivedFigures) {
 TEST(SummaryTest, TextNamesEveryFigure) {
     const std::string text = lfxhost::FormatSummaryText(Example());
     for (const char* line : {
-             "input:      in \"a\\b\".wav, 16-bit PCM, 2 channels, 48000 Hz (given to the APO as 32-bit float, "
-             "2 channels, 48000 Hz)\n",
+             "input:      in \"a\\b\".wav, 16-bit PCM, 2 channels, 48000 Hz\n",
+             "converted:  16-bit PCM to 32-bit float; given to the APO as 32-bit float, 2 channels, 48000 Hz\n",
+             "written as: 32-bit float to 24-bit PCM with TPDF dither\n",
              "frames:     96000 (2.000 s)\n",
              "period:     480 frames (10.000 ms), 200 calls of APOProcess\n",
              "latency:    580 frames (12.083 ms), compensated\n",
@@ -56,14 +60,18 @@ TEST(SummaryTest, TextNamesEveryFigure) {
              "APOProcess: median 50.0 us (0.50%), 99th percentile 100.0 us (1.00%), max 2500.0 us (25.00%) of the period\n",
              "  0 FL      -6.02       -9.03\n",
              "  1 FR       -inf        -inf\n",
-             "clipped samples (|x| > 1): 3\n",
+             "  2 -        0.00       -3.00\n",
+             "  3 -         inf       -3.00\n",
+             "non-finite samples: 2\n",
+             "clipped samples (|x| > 1, clamped in the output): 3\n",
              "changes:    1 of 2 delivered (stored, but no notification client was registered)\n",
          }) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
     }
 }
 
-// Checks that the JSON summary escapes strings and gives silent levels as null.
+// Checks that the JSON summary escapes strings, gives silent and non-finite levels as null, a level
+// just below full scale as 0.00 rather than -0.00, and lists the conversions.
 TEST(SummaryTest, JsonEscapesAndUsesNullForSilence) {
     const std::string json = lfxhost::FormatSummaryJson(Example());
     for (const char* part : {
@@ -71,8 +79,13 @@ TEST(SummaryTest, JsonEscapesAndUsesNullForSilence) {
              "\"latency\": {\"hns\": 120833, \"frames\": 580, \"ms\": 12.0833, \"compensated\": true}",
              "\"realTimeFactor\": 4.00",
              "\"apoProcessPeriodShare\": {\"median\": 0.005000, \"p99\": 0.010000, \"max\": 0.250000}",
-             "{\"name\": \"FR\", \"peakDbfs\": null, \"rmsDbfs\": null}",
+             "{\"name\": \"FR\", \"peakDbfs\": null, \"rmsDbfs\": null, \"nonFinite\": 0}",
+             "{\"name\": \"-\", \"peakDbfs\": 0.00, ",
+             "{\"name\": \"-\", \"peakDbfs\": null, \"rmsDbfs\": -3.00, \"nonFinite\": 2}",
+             "\"conversions\": [\"16-bit PCM to 32-bit float\"]},",
+             "\"conversions\": [\"32-bit float to 24-bit PCM with TPDF dither\"]},",
              "\"clippedSamples\": 3,",
+             "\"nonFiniteSamples\": 2,",
          }) {
         EXPECT_NE(json.find(part), std::string::npos) << part << "\nin:\n" << json;
     }

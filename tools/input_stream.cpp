@@ -1,0 +1,72 @@
+#include "tools/input_stream.h"
+
+#include <algorithm>
+
+namespace lfxhost {
+namespace {
+
+// File frames read in one go: a few periods, so memory stays small.
+constexpr std::size_t kChunkFrames = 4096;
+
+}  // namespace
+
+InputStream::InputStream(wave::WaveReader* reader, std::vector<int> channelSources, std::uint32_t rate)
+    : reader_(reader), sources_(std::move(channelSources)), rate_(rate) {}
+
+bool InputStream::Start(std::string* error) {
+    fileFrames_.assign(kChunkFrames * reader_->format().channels, 0.0f);
+    mapped_.assign(kChunkFrames * sources_.size(), 0.0f);
+    if (rate_ == reader_->format().sampleRate) return true;
+    resampler_ = std::make_unique<Resampler>();
+    return resampler_->Open(static_cast<unsigned>(sources_.size()), reader_->format().sampleRate, rate_, error);
+}
+
+std::uint64_t InputStream::frameCount() const {
+    const std::uint64_t frames = reader_->frameCount();
+    if (frames == wave::WaveReader::kUnknownFrameCount || !resampler_) return frames;
+    return resampler_->OutputFrames(frames);
+}
+
+std::size_t InputStream::ReadMapped(std::size_t frames, std::string* error) {
+    const std::size_t got = reader_->Read(fileFrames_.data(), frames, error);
+    const std::size_t in = reader_->format().channels;
+    const std::size_t out = sources_.size();
+    for (std::size_t j = 0; j < got; ++j) {
+        for (std::size_t c = 0; c < out; ++c) {
+            mapped_[j * out + c] = fileFrames_[j * in + static_cast<std::size_t>(sources_[c])];
+        }
+    }
+    return got;
+}
+
+std::size_t InputStream::Read(float* out, std::size_t frames, std::string* error) {
+    error->clear();
+    const std::size_t channels = sources_.size();
+    std::size_t done = 0;
+    while (done < frames) {
+        if (!resampler_) {
+            const std::size_t got = ReadMapped(std::min(frames - done, kChunkFrames), error);
+            if (got == 0) return error->empty() ? done : 0;
+            std::copy(mapped_.begin(), mapped_.begin() + static_cast<std::ptrdiff_t>(got * channels),
+                      out + done * channels);
+            done += got;
+            continue;
+        }
+        if (mappedTaken_ == mappedFrames_ && !ended_) {
+            mappedFrames_ = ReadMapped(kChunkFrames, error);
+            mappedTaken_ = 0;
+            if (!error->empty()) return 0;
+            ended_ = mappedFrames_ == 0;
+        }
+        std::size_t taken = 0;
+        const std::size_t made = resampler_->Process(mapped_.data() + mappedTaken_ * channels,
+                                                     mappedFrames_ - mappedTaken_, ended_, out + done * channels,
+                                                     frames - done, &taken);
+        mappedTaken_ += taken;
+        done += made;
+        if (ended_ && made == 0) break;
+    }
+    return done;
+}
+
+}  // namespace lfxhost

@@ -1,0 +1,46 @@
+// The input as the APO is given it: the wave file's frames as floats, in the channels and at the
+// rate negotiated, read a period at a time. Channels are taken from the file channel each one
+// carries; the rate is converted by the resampler when it differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/resampler.h"
+#include "wave/wave_reader.h"
+
+namespace lfxhost {
+
+class InputStream {
+public:
+    // `reader` is open and stays alive while the stream is read.
+    InputStream(wave::WaveReader* reader, std::vector<int> channelSources, std::uint32_t rate);
+
+    // Prepares the resampler if the rate changes; false with the reason in `error`.
+    bool Start(std::string* error);
+
+    // Frames the stream will give, or WaveReader::kUnknownFrameCount.
+    std::uint64_t frameCount() const;
+
+    // Fills up to `frames` frames; returns fewer only at the end. 0 with `error` set on failure.
+    std::size_t Read(float* out, std::size_t frames, std::string* error);
+
+private:
+    // Reads file frames and arranges their channels into `mapped_`.
+    std::size_t ReadMapped(std::size_t frames, std::string* error);
+
+    wave::WaveReader* reader_;
+    std::vector<int> sources_;
+    std::uint32_t rate_;
+    std::unique_ptr<Resampler> resampler_;
+    std::vector<float> fileFrames_;
+    std::vector<float> mapped_;
+    std::size_t mappedFrames_ = 0;
+    std::size_t mappedTaken_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace lfxhost
