@@ -3,13 +3,42 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <cstdio>
 #include <sstream>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
 
 namespace hosttest {
+namespace {
+
+// Runs `command` with the bytes of `path` written to its standard input through a pipe, as a
+// program in a shell pipeline gets them (the shell's own file copiers may translate text).
+int RunWithPipe(const std::string& command, const std::string& path) {
+#ifdef _WIN32
+    std::FILE* pipe = _popen(command.c_str(), "wb");
+#else
+    std::FILE* pipe = popen(command.c_str(), "w");
+#endif
+    if (pipe == nullptr) return -1;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> block(65536);
+    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0) {
+        if (std::fwrite(block.data(), 1, static_cast<std::size_t>(file.gcount()), pipe) !=
+            static_cast<std::size_t>(file.gcount())) {
+            break;
+        }
+    }
+#ifdef _WIN32
+    return _pclose(pipe);
+#else
+    return pclose(pipe);
+#endif
+}
+
+}  // namespace
 
 std::string ProgramPath() {
     std::string path = LFXHOST_PATH;
@@ -33,7 +62,7 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args) {
+ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args, const std::string& pipeFrom) {
     const std::string out = scratch.Path("stdout.txt");
     const std::string err = scratch.Path("stderr.txt");
     std::string command = "\"" + ProgramPath() + "\"";
@@ -44,7 +73,7 @@ ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& ar
     command = "\"" + command + "\"";
 #endif
     ToolResult result;
-    const int status = std::system(command.c_str());
+    const int status = pipeFrom.empty() ? std::system(command.c_str()) : RunWithPipe(command, pipeFrom);
 #ifdef _WIN32
     result.status = status;
 #else

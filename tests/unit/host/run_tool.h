@@ -21,6 +21,7 @@ std::string ProgramPath();
 std::string ReadText(const std::string& path);
 
 // Runs lfxhost with `args` (each quoted), standard output and error going to files in `scratch`.
-ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args);
+// With `pipeFrom`, standard input is that file's content through a pipe (never seekable).
+ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args, const std::string& pipeFrom = "");
 
 }  // namespace hosttest

@@ -1,0 +1,329 @@
+// The built lfxhost program over real paths and pipes: what it does to the things at its output
+// path, streams in and out, interrupts, and the formats it converts as the audio engine would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "host_test_files.h"
+#include "run_tool.h"
+#include "tests/support/skipped_in_this_build.h"
+#include "tests/unit/wave/wave_bytes.h"
+
+namespace {
+
+using hosttest::FloatWave;
+using hosttest::ReadWave;
+using hosttest::RunTool;
+using hosttest::ToolResult;
+using hosttest::WriteWave;
+using wave_test::Bytes;
+
+constexpr std::uint32_t kRate = 48000;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+Bytes FileBytes(const std::string& path) { return wave_test::ReadFileBytes(path); }
+
+// A wave file of `frames` frames of `channels` given as raw stored samples of one value.
+Bytes RawWave(const wave_test::Fmt& fmt, const Bytes& frame, std::size_t frames, std::uint32_t dataSize = 0) {
+    Bytes data;
+    for (std::size_t j = 0; j < frames; ++j) wave_test::Append(data, frame);
+    Bytes file = wave_test::RiffWave({wave_test::Chunk("fmt ", wave_test::FmtBody(fmt)),
+                                      dataSize == 0 ? wave_test::Chunk("data", data)
+                                                    : wave_test::CutChunk("data", dataSize, data)});
+    return file;
+}
+
+wave_test::Fmt MakeFmt(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                       std::uint32_t mask = 0) {
+    wave_test::Fmt fmt;
+    fmt.tag = mask != 0 ? 0xFFFE : tag;
+    fmt.subtypeTag = tag;
+    fmt.channels = channels;
+    fmt.rate = rate;
+    fmt.bits = bits;
+    fmt.mask = mask;
+    return fmt;
+}
+
+Bytes Floats(std::initializer_list<float> values) {
+    Bytes out;
+    for (float v : values) wave_test::Put32(out, std::bit_cast<std::uint32_t>(v));
+    return out;
+}
+
+class FilesAndStreamsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input = folder.Path("in.wav");
+        WriteWave(input, FloatWave(2, kRate, 0x3), std::vector<float>(2 * 4800, 0.25f));
+    }
+    hosttest::TempFolder folder;
+    hosttest::TempFolder scratch;
+    std::string input;
+};
+
+struct Converted {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> conversions;
+    const char* given;
+};
+
+// Checks that inputs the APO refuses are converted as the engine would, every conversion named in
+// the summary, the output at the processed rate; and that --strict refuses each of them.
+TEST_F(FilesAndStreamsTest, RefusedFormatsAreConvertedAndListed) {
+    const Converted cases[] = {
+        {"u8", RawWave(MakeFmt(1, 2, kRate, 8), {0xC0, 0x40}, 4800), {"8-bit PCM to 32-bit float"},
+         "32-bit float, 2 channels, 48000 Hz"},
+        {"f64", RawWave(MakeFmt(3, 2, kRate, 64), wave_test::Bytes(16, 0), 4800), {"64-bit float to 32-bit float"},
+         "32-bit float, 2 channels, 48000 Hz"},
+        {"alaw", RawWave(MakeFmt(6, 2, 8000, 8), {0xD5, 0x55}, 800),
+         {"A-law to 32-bit float", "8000 Hz to 44100 Hz (resampled with libsoxr, high quality)"},
+         "32-bit float, 2 channels, 44100 Hz"},
+        {"mono96k", RawWave(MakeFmt(1, 1, 96000, 16), {0x00, 0x20}, 9600),
+         {"16-bit PCM to 32-bit float", "mono to stereo (both channels the same)",
+          "96000 Hz to 48000 Hz (resampled with libsoxr, high quality)"},
+         "32-bit float, 2 channels (stereo), 48000 Hz"},
+        {"side", RawWave(MakeFmt(3, 6, kRate, 32, 0x60F), Floats({0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}), 4800),
+         {"5.1 side to 5.1 (side pair as back pair)"}, "32-bit float, 6 channels (5.1), 48000 Hz"},
+        {"wide", RawWave(MakeFmt(3, 8, kRate, 32, 0xFF), Floats({0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}), 4800),
+         {"7.1 wide to 7.1 (front pair of center as side pair)"}, "32-bit float, 8 channels (7.1), 48000 Hz"},
+    };
+    for (const Converted& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = folder.Path(std::string(c.name) + ".wav");
+        const std::string out = folder.Path(std::string(c.name) + "-out.wav");
+        wave_test::WriteFileBytes(in, c.file);
+        ToolResult result = RunTool(scratch, {"--json", in, out});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string list;
+        for (const std::string& conversion : c.conversions) list += (list.empty() ? "\"" : ", \"") + conversion + "\"";
+        EXPECT_TRUE(Contains(result.out, "\"apoFormat\": \"" + std::string(c.given) + "\", \"conversions\": [" + list + "]"))
+            << result.out;
+        const hosttest::WaveData written = ReadWave(out);
+        EXPECT_EQ(written.format.channels, 2);
+        const std::uint32_t rate = Contains(c.given, "44100") ? 44100 : kRate;
+        EXPECT_EQ(written.format.sampleRate, rate);
+        result = RunTool(scratch, {"--strict", in, folder.Path("strict.wav")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("lfxhost: --strict: the APO refuses the input format ", 0), 0u) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("strict.wav")));
+    }
+    // A layout without a conversion is refused with what the APO takes and the command that helps.
+    wave_test::WriteFileBytes(folder.Path("three.wav"), RawWave(MakeFmt(3, 3, kRate, 32, 0x7), Floats({0, 0, 0}), 480));
+    const ToolResult three = RunTool(scratch, {folder.Path("three.wav"), folder.Path("three-out.wav")});
+    EXPECT_EQ(three.status, 1);
+    EXPECT_TRUE(Contains(three.err, "it accepts 32-bit float stereo, quad, surround, 5.1 or 7.1 at 44100 or 48000 Hz; "))
+        << three.err;
+    EXPECT_TRUE(Contains(three.err, "ffmpeg -i IN.wav -ac 2 -c:a pcm_f32le OUT.wav\n")) << three.err;
+}
+
+// Checks the pipe end to end: a streamed WAV (the placeholder sizes ffmpeg writes to a pipe) in on
+// standard input, audio out on standard output with the summary on standard error; the output
+// stream has placeholder sizes too, since its length was not known in advance; and an input file
+// to standard output, whose length is known, gets exact sizes.
+TEST_F(FilesAndStreamsTest, PipesInAndOutWithStreamedSizes) {
+    Bytes streamed = RawWave(MakeFmt(1, 2, kRate, 16), {0x00, 0x10, 0x00, 0x10}, 9600, 0xFFFFFFFFu);
+    streamed[4] = streamed[5] = streamed[6] = streamed[7] = 0xFF;
+    const std::string piped = folder.Path("piped.wav");
+    wave_test::WriteFileBytes(piped, streamed);
+    ToolResult result = RunTool(scratch, {"--no-components", "-", "-"}, piped);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, "input:      -, 16-bit PCM, 2 channels, 48000 Hz\n")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "frames:     9600 (0.200 s)\n")) << result.err;
+    Bytes audio = FileBytes(scratch.Path("stdout.txt"));
+    ASSERT_GT(audio.size(), 100u);
+    EXPECT_EQ(wave_test::Get32(audio, 4), 0xFFFFFFFFu);
+    wave_test::WriteFileBytes(folder.Path("from-pipe.wav"), audio);
+    const hosttest::WaveData out = ReadWave(folder.Path("from-pipe.wav"));
+    EXPECT_EQ(out.frames(), 9600u);
+    // After the start-up fade the host's own stages pass the samples through.
+    EXPECT_EQ(out.At(9599, 0), 4096.0f / 32768.0f);
+
+    result = RunTool(scratch, {"--quiet", input, "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    audio = FileBytes(scratch.Path("stdout.txt"));
+    EXPECT_EQ(wave_test::Get32(audio, 4), audio.size() - 8);
+}
+
+// Checks a stream cut shorter than its declared data: read as far as it goes, with one warning
+// that names both sizes, and a successful run.
+TEST_F(FilesAndStreamsTest, TruncatedStreamIsReadWithAWarning) {
+    const std::string cut = folder.Path("cut.wav");
+    wave_test::WriteFileBytes(cut, RawWave(MakeFmt(1, 2, kRate, 16), {0, 0, 0, 0}, 2400, 4 * 4800));
+    const ToolResult result = RunTool(scratch, {"--quiet", "-", folder.Path("out.wav")}, cut);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "lfxhost: warning: standard input: data chunk truncated: 19200 bytes declared, 9600 present; read what "
+              "was there\n");
+    EXPECT_EQ(ReadWave(folder.Path("out.wav")).frames(), 2400u);
+}
+
+// Checks RF64 out (--rf64 always) and back in: the header says RF64 with the sizes in ds64, and the
+// file is read back, processed again, with every frame.
+TEST_F(FilesAndStreamsTest, Rf64OutAndIn) {
+    const std::string rf64 = folder.Path("rf64.wav");
+    ToolResult result = RunTool(scratch, {"--quiet", "--rf64=always", input, rf64});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Bytes bytes = FileBytes(rf64);
+    EXPECT_EQ(std::memcmp(bytes.data(), "RF64", 4), 0);
+    EXPECT_EQ(std::memcmp(&bytes[12], "ds64", 4), 0);
+    EXPECT_EQ(wave_test::Get32(bytes, 20), bytes.size() - 8);
+    EXPECT_EQ(ReadWave(rf64).frames(), 4800u);
+    result = RunTool(scratch, {rf64, folder.Path("again.wav")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Contains(result.out, "frames:     4800 (0.100 s)\n")) << result.out;
+}
+
+// Checks integer output: s16 with its format in the summary, clipped samples counted, and the
+// NaN of an input reported as non-finite with an infinite peak.
+TEST_F(FilesAndStreamsTest, EncodingsClippingAndNonFiniteSamples) {
+    std::vector<float> loud(2 * 9600, 1.5f);
+    loud[2 * 9000] = std::nanf("");
+    WriteWave(folder.Path("loud.wav"), FloatWave(2, kRate, 0x3), loud);
+    const std::string out = folder.Path("s16.wav");
+    const ToolResult result = RunTool(scratch, {"--no-components", "--encoding", "s16", folder.Path("loud.wav"), out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Contains(result.out, "written as: 32-bit float to 16-bit PCM with TPDF dither\n")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "  0 FL        inf ")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "non-finite samples: 1\n")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "clipped samples (|x| > 1, clamped in the output): ")) << result.out;
+    const hosttest::WaveData written = ReadWave(out);
+    EXPECT_EQ(written.format.bitsPerSample, 16);
+    EXPECT_EQ(written.At(9500, 1), 32767.0f / 32768.0f);
+}
+
+// Checks --version, and --name=value for options with values and the refusal of a value for a flag.
+TEST_F(FilesAndStreamsTest, VersionAndAttachedValues) {
+    ToolResult result = RunTool(scratch, {"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("lfxhost ", 0), 0u);
+    result = RunTool(scratch, {"--period-ms=0", input, folder.Path("o.wav")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "lfxhost: --period-ms: '0' is not a whole number from 1 to 1000\n");
+    result = RunTool(scratch, {"--output-rate=44100", input, folder.Path("o.wav")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadWave(folder.Path("o.wav")).frames(), 4410u);
+    result = RunTool(scratch, {"--json=yes", input, folder.Path("o.wav")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "lfxhost: option '--json' takes no value\n");
+}
+
+#ifdef _WIN32
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, OutputPathKindsAreRespected,
+                      "FIFOs, symbolic links and POSIX modes are Linux things")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas,
+                      "the test sends POSIX signals; Windows console events cannot be sent under Wine")
+#else
+
+// Checks what each kind of output path gets: a FIFO is written as a stream its reader receives
+// (never replaced by a file), a symbolic link is followed and its target replaced while the link
+// stays, a file's mode stays as it was.
+TEST_F(FilesAndStreamsTest, OutputPathKindsAreRespected) {
+    const std::string fifo = folder.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string received = folder.Path("received.wav");
+    const std::string reader = "cat \"" + fifo + "\" > \"" + received + "\" &";
+    ASSERT_EQ(std::system(reader.c_str()), 0);
+    ToolResult result = RunTool(scratch, {"--quiet", input, fifo});
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (int wait = 0; wait < 100 && FileBytes(received).size() < 4800 * 8; ++wait) usleep(20000);
+    EXPECT_EQ(ReadWave(received).frames(), 4800u);
+
+    const std::string target = folder.Path("target.wav");
+    const std::string link = folder.Path("link.wav");
+    std::filesystem::create_symlink("target.wav", link);
+    result = RunTool(scratch, {"--quiet", input, link});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadWave(target).frames(), 4800u);
+
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        SCOPED_TRACE(mode);
+        const std::string path = folder.Path("moded.wav");
+        wave_test::WriteFileBytes(path, {'o', 'l', 'd'});
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        result = RunTool(scratch, {"--quiet", input, path});
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        // A file the user may not write stays as it is; root may write anything.
+        if (access(path.c_str(), W_OK) == 0) {
+            EXPECT_EQ(result.status, 0) << result.err;
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(FileBytes(path), (Bytes{'o', 'l', 'd'}));
+        }
+    }
+}
+
+// Starts lfxhost reading standard input from a pipe this test keeps open, so the run is mid-way
+// (its temporary file exists) when the signal comes.
+int InterruptedRun(const std::string& program, const std::string& output, const Bytes& start, int signal,
+                   const std::string& errors) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[0], 0);
+        close(pipeEnds[1]);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    if (write(pipeEnds[1], start.data(), start.size()) != static_cast<ssize_t>(start.size())) return -1;
+    // The temporary file appears beside the output once the header has been read.
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    for (int wait = 0; wait < 500; ++wait) {
+        bool temporary = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            temporary = temporary || entry.path().extension() == ".tmp";
+        }
+        if (temporary) break;
+        usleep(10000);
+    }
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeEnds[1]);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Checks that SIGINT and SIGTERM mid-run leave no temporary file and the existing output as it
+// was, with one line on standard error and exit status 130 or 143.
+TEST_F(FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas) {
+    const std::string output = folder.Path("kept.wav");
+    wave_test::WriteFileBytes(output, {'o', 'l', 'd'});
+    const Bytes start = RawWave(MakeFmt(1, 2, kRate, 16), Bytes(4, 0), 48000, 0xFFFFFFFFu);
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EQ(InterruptedRun(hosttest::ProgramPath(), output, start, signal, scratch.Path("err.txt")), status);
+        EXPECT_EQ(hosttest::ReadText(scratch.Path("err.txt")), "lfxhost: interrupted: nothing written\n");
+        EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "kept.wav"}));
+    }
+}
+
+#endif
+
+}  // namespace
