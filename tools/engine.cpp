@@ -312,7 +312,6 @@ bool HostRun::OpenOutput() {
 
 bool HostRun::Process() {
     const bool known = inputFrames_ != wave::WaveReader::kUnknownFrameCount;
-    if (known) costs_.Reserve(static_cast<std::size_t>((inputFrames_ + droppedFrames_ + periodFrames_ - 1) / periodFrames_));
     ProgressBar progress(stderr, known ? inputFrames_ + droppedFrames_ : 0,
                          request_.progress && known && ProgressBar::Wanted(inputFrames_, sampleRate_));
     const Clock::time_point start = Clock::now();

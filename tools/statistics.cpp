@@ -47,6 +47,19 @@ double ToDbfs(double level) {
     return 20.0 * std::log10(level);
 }
 
+void CostStatistics::Add(double microseconds) {
+    max_ = costs_.empty() && added_ == 0 ? microseconds : std::max(max_, microseconds);
+    if (added_++ % stride_ != 0) return;
+    if (costs_.size() == kKeptCosts) {
+        // Keep the calls at even multiples of the stride: an even sample at twice the stride.
+        for (std::size_t i = 0; i < kKeptCosts / 2; ++i) costs_[i] = costs_[2 * i];
+        costs_.resize(kKeptCosts / 2);
+        stride_ *= 2;
+        if ((added_ - 1) % stride_ != 0) return;
+    }
+    costs_.push_back(microseconds);
+}
+
 double CostStatistics::Median() const {
     if (costs_.empty()) return 0.0;
     std::vector<double> sorted = costs_;
@@ -65,9 +78,6 @@ double CostStatistics::Percentile(double percent) const {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
-double CostStatistics::Max() const {
-    if (costs_.empty()) return 0.0;
-    return *std::max_element(costs_.begin(), costs_.end());
-}
+double CostStatistics::Max() const { return max_; }
 
 }  // namespace lfxhost

@@ -37,13 +37,19 @@ private:
 // A level in decibels relative to full scale: 20 log10(level); minus infinity for 0.
 double ToDbfs(double level);
 
-// Durations of the APOProcess calls, in microseconds.
+// Durations of the APOProcess calls, in microseconds. Up to kKeptCosts calls are kept exactly;
+// beyond that every other kept cost is dropped and only every second call after is kept, and so
+// on, so memory stays the same whatever the length while the median and percentiles come from an
+// even sample of the whole run. The maximum is always exact.
 class CostStatistics {
 public:
-    void Reserve(std::size_t count) { costs_.reserve(count); }
-    void Add(double microseconds) { costs_.push_back(microseconds); }
+    static constexpr std::size_t kKeptCosts = 8192;
 
-    std::size_t count() const { return costs_.size(); }
+    CostStatistics() { costs_.reserve(kKeptCosts); }
+    void Add(double microseconds);
+
+    // Calls added.
+    std::size_t count() const { return static_cast<std::size_t>(added_); }
     // The middle value, or the mean of the two middle values for an even count.
     double Median() const;
     // The nearest-rank percentile: the smallest cost that at least `percent` percent of the calls
@@ -53,6 +59,10 @@ public:
 
 private:
     std::vector<double> costs_;
+    std::uint64_t added_ = 0;
+    // Only every stride_-th call is kept.
+    std::uint64_t stride_ = 1;
+    double max_ = 0;
 };
 
 }  // namespace lfxhost

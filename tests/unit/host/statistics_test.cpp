@@ -45,4 +45,17 @@ TEST(StatisticsTest, CostMedianPercentileAndMaximum) {
     EXPECT_EQ(hundred.Percentile(0), 1.0);
 }
 
+// Checks that a run longer than the kept costs keeps its memory bounded and its figures close:
+// the maximum exact, the median of an even sample of all calls.
+TEST(StatisticsTest, LongRunsKeepAnEvenSample) {
+    lfxhost::CostStatistics costs;
+    constexpr int kCalls = 300001;
+    // A rising ramp: a sample biased to any part of the run shows in the median.
+    for (int i = 0; i < kCalls; ++i) costs.Add(static_cast<double>(i));
+    EXPECT_EQ(costs.count(), static_cast<std::size_t>(kCalls));
+    EXPECT_EQ(costs.Max(), kCalls - 1.0);
+    EXPECT_NEAR(costs.Median(), kCalls / 2.0, kCalls * 0.01);
+    EXPECT_NEAR(costs.Percentile(99), kCalls * 0.99, kCalls * 0.01);
+}
+
 }  // namespace
