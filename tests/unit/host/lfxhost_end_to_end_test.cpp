@@ -170,7 +170,9 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
         {{input, input}, 1, "the output " + input + " is the input file; choose another output"},
         {{input, folder.Path("none") + "/out.wav"}, 1, "cannot create a temporary file beside " + folder.Path("none") + "/out.wav"},
 #ifdef _WIN32
-        {{"--apo", folder.Path("none.dll"), input, out}, 1, "cannot load the APO module " + folder.Path("none.dll") + ": "},
+        // The system's own text follows the code.
+        {{"--apo", folder.Path("none.dll"), input, out}, 1,
+         "cannot load the APO module " + folder.Path("none.dll") + ": 0x8007007E ("},
 #endif
     };
     for (const Case& c : cases) {
