@@ -226,7 +226,8 @@ bool Negotiation::Convert(const UNCOMPRESSEDAUDIOFORMAT& file, HRESULT answer,
     // The file's layout as float, then its conversion, each at the file's rate or the nearest
     // accepted one.
     const LayoutConversion* layouts[] = {nullptr, conversion};
-    for (const LayoutConversion* layout : layouts) {
+    for (int tried = 0; tried < (conversion != nullptr ? 2 : 1); ++tried) {
+        const LayoutConversion* layout = layouts[tried];
         UNCOMPRESSEDAUDIOFORMAT given = layout == nullptr
                                             ? FloatFormat(file.dwSamplesPerFrame, file.dwChannelMask, file.fFramesPerSecond)
                                             : FloatFormat(PositionCount(layout->to), layout->to, file.fFramesPerSecond);
