@@ -28,7 +28,6 @@ std::string Figures(const CostStatistics& costs, double periodUs) {
 CostStatistics Round(Stream& stream, UINT32 frames) {
     for (int period = 0; period < kWarmUpPeriods; ++period) stream.Process(frames);
     CostStatistics costs;
-    costs.Reserve(kPeriods);
     for (int period = 0; period < kPeriods; ++period) {
         const auto before = std::chrono::steady_clock::now();
         stream.Process(frames);
