@@ -90,6 +90,10 @@ bool RunApo(const RunSetup& setup, const std::vector<float>& signal, const std::
     request.changes = changes;
     request.outputMask = setup.outputMask;
     request.periodMs = setup.periodMs;
+    // The stimulus goes to the APO exactly as made: a conversion (a resampler above all) would be
+    // measured as the APO's own response and latency.
+    request.strict = true;
+    request.progress = false;
     if (!WriteInput(request.inputPath, setup, signal, error)) {
         *error = "writing the test signal: " + *error;
         return false;
