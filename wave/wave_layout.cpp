@@ -117,7 +117,10 @@ bool LayoutWalk::ReadChunk(std::uint64_t offset, Chunk* chunk) {
         const std::uint64_t total = std::max(LoadLe64(bytes + 16), headerBytes);
         chunk->size = total - headerBytes;
         chunk->storedSize = 0;
-        chunk->next = offset + ((total + 7) & ~std::uint64_t{7});
+        // A size near 2^64 would wrap the next offset back to this chunk: such a chunk runs to
+        // the end, and nothing follows it.
+        const std::uint64_t room = ~std::uint64_t{0} - offset;
+        chunk->next = total > room - 7 ? ~std::uint64_t{0} : offset + ((total + 7) & ~std::uint64_t{7});
     } else {
         chunk->fmt = std::memcmp(bytes, "fmt ", 4) == 0;
         chunk->data = std::memcmp(bytes, "data", 4) == 0;
@@ -234,7 +237,7 @@ bool LayoutWalk::Run() {
                             error_);
             }
         }
-        if (end != kUnknownLength && chunk.next > end) {
+        if ((end != kUnknownLength && chunk.next > end) || chunk.next <= offset) {
             break;
         }
         offset = chunk.next;

@@ -158,6 +158,21 @@ TEST(WaveFormats, ContainersAndStreamedSizes) {
     }
 }
 
+// Checks that a Wave64 chunk whose 64-bit size would wrap the offset of the next chunk back onto
+// itself ends the walk instead of reading the same chunk for ever.
+TEST(WaveFormats, Wave64ChunkSizeNearTheTopEndsTheWalk) {
+    Bytes file = Wave64(FmtBody(Fmt{}), Pcm16Samples({1, 2}));
+    const std::size_t junkSize = 40 + 16;  // after the file header, the JUNK chunk's GUID
+    for (std::uint64_t size : {~std::uint64_t{0} - 6, ~std::uint64_t{0}}) {
+        SCOPED_TRACE(size);
+        for (int i = 0; i < 8; ++i) file[junkSize + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        wave::WaveReader reader;
+        std::string error;
+        EXPECT_FALSE(reader.OpenMemory(file.data(), file.size(), &error));
+        EXPECT_EQ("missing fmt chunk", error);
+    }
+}
+
 const wave::WaveFormat kStereo16 = {wave::SampleType::Pcm, 2, 44100, 16, 16, 0};
 
 // Checks that the writer reserves room for ds64 and becomes RF64 exactly when the RIFF size would
