@@ -28,3 +28,21 @@ function(zavo_add_gtest_run name)
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-gtest-run.sh ${ARGN} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
+
+# zavo_copy_beside(TARGET BUILT...): copies the files of the BUILT targets into TARGET's folder
+# before TARGET builds, and again whenever one of them was rebuilt: the copy runs on every build
+# (copy_if_different leaves unchanged files alone), so a test never runs against a stale copy of a
+# module that changed while the test program itself did not.
+function(zavo_copy_beside target)
+  set(files "")
+  foreach(built ${ARGN})
+    list(APPEND files $<TARGET_FILE:${built}>)
+  endforeach()
+  add_custom_target(${target}_beside ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} $<TARGET_FILE_DIR:${target}>
+    COMMENT "Copying ${ARGN} beside ${target}"
+    VERBATIM)
+  add_dependencies(${target}_beside ${ARGN})
+  add_dependencies(${target} ${target}_beside)
+endfunction()
