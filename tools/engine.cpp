@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/cpu_features.h"
 #include "tools/audio_format.h"
 #include "tools/com_ptr.h"
 #include "tools/device_enumerator.h"
@@ -482,6 +483,7 @@ void HostRun::FillSummary(double processingSeconds) {
     s.costMedianUs = costs_.Median();
     s.costP99Us = costs_.Percentile(99.0);
     s.costMaxUs = costs_.Max();
+    s.instructionSet = ActiveInstructionSetName();
     s.channels.clear();
     for (unsigned c = 0; c < levels_->channels(); ++c) {
         s.channels.push_back({ToDbfs(levels_->Peak(c)), ToDbfs(levels_->Rms(c)), levels_->NonFinite(c)});

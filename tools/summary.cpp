@@ -147,6 +147,7 @@ std::string FormatSummaryText(const Summary& s) {
             Printf("%.3f s)\n", s.processingSeconds);
     text += "APOProcess: " + CostText(s, "median", s.costMedianUs) + ", " + CostText(s, "99th percentile", s.costP99Us) +
             ", " + CostText(s, "max", s.costMaxUs) + " of the period\n";
+    text += "kernels:    " + s.instructionSet + "\n";
     if (s.changesRequested > 0) text += ChangesText(s);
     text += ChannelTable(s);
     if (s.nonFiniteSamples > 0) text += "non-finite samples: " + std::to_string(s.nonFiniteSamples) + "\n";
@@ -186,6 +187,7 @@ std::string FormatSummaryJson(const Summary& s) {
     text += "  \"apoProcessPeriodShare\": {\"median\": " + JsonNumber(PeriodShare(s, s.costMedianUs), 6) +
             ", \"p99\": " + JsonNumber(PeriodShare(s, s.costP99Us), 6) +
             ", \"max\": " + JsonNumber(PeriodShare(s, s.costMaxUs), 6) + "},\n";
+    text += "  \"instructionSet\": " + JsonString(s.instructionSet) + ",\n";
     text += "  \"channels\": [" + channels + "],\n";
     text += "  \"clippedSamples\": " + std::to_string(s.clippedSamples) + ",\n";
     text += "  \"nonFiniteSamples\": " + std::to_string(s.nonFiniteSamples) + ",\n";

@@ -47,6 +47,8 @@ struct Summary {
     double costMedianUs = 0;
     double costP99Us = 0;
     double costMaxUs = 0;
+    // The instruction set the module's copy, mix and filter kernels dispatch to on this machine.
+    std::string instructionSet;
     std::vector<ChannelLevels> channels;
     std::uint64_t clippedSamples = 0;
     std::uint64_t nonFiniteSamples = 0;

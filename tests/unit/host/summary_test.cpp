@@ -28,6 +28,7 @@ lfxhost::Summary Example() {
     s.costMedianUs = 50;
     s.costP99Us = 100;
     s.costMaxUs = 2500;
+    s.instructionSet = "sse2";
     s.channels = {{-6.02, -9.03, 0}, {-INFINITY, -INFINITY, 0}, {-0.001, -3.0, 0}, {INFINITY, -3.0, 2}};
     s.clippedSamples = 3;
     s.nonFiniteSamples = 2;
@@ -62,6 +63,7 @@ TEST(SummaryTest, TextNamesEveryFigure) {
              "  1 FR       -inf        -inf\n",
              "  2 -        0.00       -3.00\n",
              "  3 -         inf       -3.00\n",
+             "kernels:    sse2\n",
              "non-finite samples: 2\n",
              "clipped samples (|x| > 1, clamped in the output): 3\n",
              "changes:    1 of 2 delivered (stored, but no notification client was registered)\n",
@@ -78,6 +80,7 @@ TEST(SummaryTest, JsonEscapesAndUsesNullForSilence) {
              "\"input\": {\"path\": \"in \\\"a\\\\b\\\".wav\", ",
              "\"latency\": {\"hns\": 120833, \"frames\": 580, \"ms\": 12.0833, \"compensated\": true}",
              "\"realTimeFactor\": 4.00",
+             "\"instructionSet\": \"sse2\",\n",
              "\"apoProcessPeriodShare\": {\"median\": 0.005000, \"p99\": 0.010000, \"max\": 0.250000}",
              "{\"name\": \"FR\", \"peakDbfs\": null, \"rmsDbfs\": null, \"nonFinite\": 0}",
              "{\"name\": \"-\", \"peakDbfs\": 0.00, ",
