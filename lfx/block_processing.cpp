@@ -2,6 +2,17 @@
 #include "lfx/block_io.h"
 #include "lfx/lfx_apo.h"
 
+// Checked afresh for every piece: the fade or a request can change between pieces, and the
+// chain's own tests decide with the same state.
+const DirectPlan* CLfxApo::DirectPlanForPiece() {
+    bool anyComponent = false;
+    for (const EffectComponent& component : components) anyComponent = anyComponent || component.processor != nullptr;
+    if (!ChainLeavesBlockAlone(anyComponent, fadeRequested.load(std::memory_order_relaxed), fade)) return nullptr;
+    const DirectLayout layout = {inputFormat.dwSamplesPerFrame, outputFormat.dwSamplesPerFrame,
+                                 outputFormat.dwChannelMask, inputMap, outputMap};
+    return directPath.PlanFor(layout, &outputRemixer, block);
+}
+
 void CLfxApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** ppInputConnections, UINT32 u32NumOutputConnections,
                          APO_CONNECTION_PROPERTY** ppOutputConnections) {
     const APO_CONNECTION_PROPERTY* input = ppInputConnections[0];
@@ -24,10 +35,15 @@ void CLfxApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** ppInputConnections, U
     const std::uint32_t frames = input->u32ValidFrameCount;
     for (std::uint32_t offset = 0; offset < frames;) {
         const std::uint32_t n = frames - offset < kMaxBlockFrames ? frames - offset : kMaxBlockFrames;
-        DeinterleaveInput(&block, inputMap, source + std::size_t{offset} * inChannels, inChannels, n,
-                          inputFormat.fFramesPerSecond);
-        RunEffectChain();
-        InterleaveOutput(block, outputMap, destination + std::size_t{offset} * outChannels, outChannels);
+        const float* pieceSource = source + std::size_t{offset} * inChannels;
+        float* pieceDestination = destination + std::size_t{offset} * outChannels;
+        if (const DirectPlan* plan = DirectPlanForPiece()) {
+            DirectPath::RunPiece(*plan, pieceSource, pieceDestination, n, inputFormat.fFramesPerSecond, &block);
+        } else {
+            DeinterleaveInput(&block, inputMap, pieceSource, inChannels, n, inputFormat.fFramesPerSecond);
+            RunEffectChain();
+            InterleaveOutput(block, outputMap, pieceDestination, outChannels);
+        }
         offset += n;
     }
     output->u32ValidFrameCount = input->u32ValidFrameCount;

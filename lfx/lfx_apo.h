@@ -19,6 +19,7 @@
 #include "lfx/chain_stages.h"
 #include "lfx/channel_remixer.h"
 #include "lfx/delay_line.h"
+#include "lfx/direct_path.h"
 #include "lfx/effect_component.h"
 #include "lfx/effect_settings.h"
 #include "lfx/fade_controller.h"
@@ -107,6 +108,8 @@ protected:
 
     // Real-time path.
     void RunEffectChain();
+    // The direct path's plan for this piece, or null when the piece must take the planar path.
+    const DirectPlan* DirectPlanForPiece();
     void ConfigureWhileHolding();
 
     // Lock-time helpers.
@@ -136,6 +139,8 @@ public:
     ChannelRemixer surroundRemixer;
     ChannelRemixer outputRemixer;
     EffectSettings settings;
+    // The plan of the direct path for the locked layout; real-time thread only.
+    DirectPath directPath;
 
     // Bit n-1 is set once component n's pair is complete; readers on other threads test it
     // (acquire) before they look at the pair, so they see either nothing or the whole pair.

@@ -1,0 +1,204 @@
+#include "lfx/direct_path.h"
+
+#include <cstring>
+
+#include "lfx/kernels/fold_kernels.h"
+#include "platform/cpu_features.h"
+#include "platform/fpu.h"
+
+namespace {
+
+constexpr std::uint32_t kLowFrequencyBit = 8;
+
+bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < static_cast<std::int32_t>(kSlotCount); }
+
+std::uint32_t PositionOfSlot(std::int32_t slot) { return static_cast<std::uint32_t>(SpeakerSlotPositions[slot]); }
+
+// Same layout: every output channel is its input channel, so a piece is one copy.
+void CopyFrames(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
+    std::memcpy(destination, source, frames * plan.inChannels * sizeof(float));
+}
+
+constexpr DirectKernelTable kCopyKernels = {RunDirectPlanReference, CopyFrames, CopyFrames};
+
+// One fold-down per input layout that folds to stereo; the pattern says which taps it computes.
+struct StereoFoldCase {
+    const StereoFoldPattern* pattern;
+    DirectKernelTable kernels;
+};
+
+constexpr StereoFoldCase kStereoFolds[] = {
+    {&kQuadToStereo, {RunDirectPlanReference, FoldQuadToStereoSse2, FoldQuadToStereoAvx2}},
+    {&kSurroundToStereo, {RunDirectPlanReference, FoldSurroundToStereoSse2, FoldSurroundToStereoAvx2}},
+    {&kFiveOneToStereo, {RunDirectPlanReference, FoldFiveOneToStereoSse2, FoldFiveOneToStereoAvx2}},
+    {&kSevenOneToStereo, {RunDirectPlanReference, FoldSevenOneToStereoSse2, FoldSevenOneToStereoAvx2}},
+};
+
+bool IsSameLayoutCopy(const DirectPlan& plan) {
+    if (plan.remixes || plan.inChannels != plan.outChannels || plan.outputCount != plan.inChannels) return false;
+    for (std::uint32_t c = 0; c < plan.outputCount; ++c)
+        if (plan.outputs[c].kind != DirectOutputKind::kCopy || plan.outputs[c].taps[0].channel != c) return false;
+    return true;
+}
+
+bool MatchesColumn(const DirectOutput& output, std::uint32_t tapCount, const std::uint32_t* channels) {
+    if (output.kind != DirectOutputKind::kMix || output.tapCount != tapCount) return false;
+    for (std::uint32_t t = 0; t < tapCount; ++t)
+        if (output.taps[t].channel != channels[t]) return false;
+    return true;
+}
+
+bool MatchesStereoFold(const DirectPlan& plan, const StereoFoldPattern& pattern) {
+    return plan.remixes && plan.inChannels == pattern.inChannels && plan.outChannels == 2 && plan.outputCount == 2 &&
+           MatchesColumn(plan.outputs[0], pattern.tapCount, pattern.left) &&
+           MatchesColumn(plan.outputs[1], pattern.tapCount, pattern.right);
+}
+
+// The kernels of a plan: a copy or a fold with exactly the plan's taps, or none.
+const DirectKernelTable* KernelsOf(const DirectPlan& plan) {
+    if (IsSameLayoutCopy(plan)) return &kCopyKernels;
+    for (const StereoFoldCase& fold : kStereoFolds)
+        if (MatchesStereoFold(plan, *fold.pattern)) return &fold.kernels;
+    return nullptr;
+}
+
+bool SameLayout(const DirectLayout& a, const DirectLayout& b) {
+    std::uint32_t difference = (a.inChannels ^ b.inChannels) | (a.outChannels ^ b.outChannels) |
+                               (a.outputMask ^ b.outputMask);
+    for (std::uint32_t c = 0; c < kSlotCount; ++c)
+        difference |= static_cast<std::uint32_t>((a.inputMap.slot[c] ^ b.inputMap.slot[c]) |
+                                                 (a.outputMap.slot[c] ^ b.outputMap.slot[c]));
+    return difference == 0;
+}
+
+}  // namespace
+
+bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested, const FadeController& fade) {
+    return !anyComponent && fadeRequested == 0 && fade.restartPending == 0 && !fade.IsActive() &&
+           fade.GetState() != Holding;
+}
+
+void RunDirectPlanReference(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
+    for (std::size_t j = 0; j < frames; ++j) {
+        const float* in = source + j * plan.inChannels;
+        float* out = destination + j * plan.outChannels;
+        for (std::uint32_t c = 0; c < plan.outputCount; ++c) {
+            const DirectOutput& output = plan.outputs[c];
+            switch (output.kind) {
+                case DirectOutputKind::kUntouched:
+                    break;
+                case DirectOutputKind::kZero:
+                    out[c] = 0.0f;
+                    break;
+                case DirectOutputKind::kCopy:
+                    out[c] = in[output.taps[0].channel];
+                    break;
+                case DirectOutputKind::kMix: {
+                    float sum = 0.0f;
+                    for (std::uint32_t t = 0; t < output.tapCount; ++t)
+                        sum = output.taps[t].gain * in[output.taps[t].channel] + sum;
+                    out[c] = sum;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Follows the planar path step by step: DeinterleaveInput's slots and mask, the chain's output
+// remix test and columns, InterleaveOutput's channels. Whatever the steps cannot express one
+// output channel at a time (a column without a buffer, two columns writing one position) gets no
+// kernel, so those layouts keep the planar path.
+DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block) {
+    DirectPlan plan = {};
+    plan.inChannels = layout.inChannels;
+    plan.outChannels = layout.outChannels;
+
+    // The input channel each position comes from: the last channel mapped to its slot.
+    std::int32_t inputOf[kSpeakerPositionCount];
+    for (std::int32_t& channel : inputOf) channel = -1;
+    const std::uint32_t inputs = layout.inChannels < kSlotCount ? layout.inChannels : kSlotCount;
+    for (std::uint32_t c = 0; c < inputs; ++c) {
+        const std::int32_t slot = layout.inputMap.slot[c];
+        if (!IsSlot(slot)) continue;
+        inputOf[PositionOfSlot(slot)] = static_cast<std::int32_t>(c);
+        plan.inputMask |= 1u << PositionOfSlot(slot);
+    }
+
+    const std::uint32_t present = plan.inputMask;
+    plan.remixes = (present | kLowFrequencyBit) != ((present & layout.outputMask) | kLowFrequencyBit);
+    plan.resultMask = present;
+
+    // What each position holds after the chain: an input channel, or a column of the remix.
+    DirectOutput atPosition[kSpeakerPositionCount];
+    bool clean = true;
+    for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
+        atPosition[p] = {};
+        atPosition[p].kind = DirectOutputKind::kCopy;
+        atPosition[p].tapCount = 1;
+        atPosition[p].taps[0] = {inputOf[p] >= 0 ? static_cast<std::uint32_t>(inputOf[p]) : 0u, 1.0f};
+    }
+    if (plan.remixes) {
+        remixer->PrepareMatrix(layout.outputMask, present);
+        const RemixColumns gathered = GatherRemixColumns(remixer->matrix, present, block.channels);
+        plan.resultMask = gathered.resultMask;
+        std::uint32_t written = 0;
+        for (const RemixColumn& column : gathered.columns) {
+            if (column.position < 0) continue;  // an empty column, or a mask without a buffer
+            const auto p = static_cast<std::uint32_t>(column.position);
+            if ((written & (1u << p)) != 0) clean = false;
+            written |= 1u << p;
+            DirectOutput& output = atPosition[p];
+            output.kind = DirectOutputKind::kMix;
+            output.tapCount = column.tapCount;
+            for (std::uint32_t t = 0; t < column.tapCount; ++t)
+                output.taps[t] = {static_cast<std::uint32_t>(inputOf[column.taps[t].position]), column.taps[t].gain};
+        }
+        // A bit that no column writes would leave its slot's old samples in the block.
+        if (written != plan.resultMask) clean = false;
+    }
+
+    plan.outputCount = layout.outChannels < kSlotCount ? layout.outChannels : kSlotCount;
+    for (std::uint32_t c = 0; c < plan.outputCount; ++c) {
+        const std::int32_t slot = layout.outputMap.slot[c];
+        DirectOutput& output = plan.outputs[c];
+        if (!IsSlot(slot)) {
+            output.kind = DirectOutputKind::kUntouched;
+        } else if ((plan.resultMask & (1u << PositionOfSlot(slot))) == 0) {
+            output.kind = DirectOutputKind::kZero;
+        } else {
+            output = atPosition[PositionOfSlot(slot)];
+        }
+    }
+    plan.kernels = clean && layout.outChannels != 0 ? KernelsOf(plan) : nullptr;
+    return plan;
+}
+
+const DirectPlan* DirectPath::PlanFor(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block) {
+    if (built_ && SameLayout(layout, layout_)) {
+        if (!plan_.remixes) return plan_.kernels != nullptr ? &plan_ : nullptr;
+        // The chain would load the matrix here if anything else had loaded another since.
+        remixer->PrepareMatrix(layout.outputMask, plan_.inputMask);
+        if (remixer->matrixGeneration == remixerGeneration_) return plan_.kernels != nullptr ? &plan_ : nullptr;
+    }
+    plan_ = BuildDirectPlan(layout, remixer, block);
+    layout_ = layout;
+    remixerGeneration_ = remixer->matrixGeneration;
+    built_ = true;
+    return plan_.kernels != nullptr ? &plan_ : nullptr;
+}
+
+void DirectPath::RunPiece(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames,
+                          float framesPerSecond, PlanarBlock* block) {
+    const DirectKernel kernel = SelectKernel(*plan.kernels);
+    if (plan.remixes) {
+        // The chain mixes under flush-to-zero; so does the fold, for the same results.
+        ScopedFlushToZero flushToZero;
+        kernel(plan, source, destination, frames);
+    } else {
+        kernel(plan, source, destination, frames);
+    }
+    block->presentMask = plan.resultMask;
+    block->sampleRate = static_cast<std::uint32_t>(framesPerSecond);
+    block->frameCount = frames;
+}

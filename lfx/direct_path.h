@@ -1,0 +1,50 @@
+// The direct path: when nothing in the chain can touch a piece (no component, the fade finished
+// with nothing pending, not holding), the piece goes straight from the input buffer to the
+// output buffer, in one copy for the same layout or one fused pass for a fold-down, with exactly
+// the results the planar path gives. Real-time path: no allocation, no lock, no system call.
+#pragma once
+
+#include <cstdint>
+
+#include "lfx/channel_remixer.h"
+#include "lfx/direct_plan.h"
+#include "lfx/fade_controller.h"
+#include "lfx/planar_block.h"
+
+// What a direct plan is built from: the stream's two layouts as the lock left them.
+struct DirectLayout {
+    std::uint32_t inChannels;
+    std::uint32_t outChannels;
+    std::uint32_t outputMask;
+    ChannelMap inputMap;
+    ChannelMap outputMap;
+};
+
+// Whether the chain would leave a piece exactly as the deinterleave made it apart from the output
+// remix: no component present, no fade request, no restart pending, the fade inactive and not in
+// its hold (which configures the components and latches settings). Reads only state of the
+// real-time thread and the request flag the chain itself reads.
+bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested, const FadeController& fade);
+
+// Builds the plan of a layout: the deinterleave, the output remix the chain would make (loading
+// the remixer's matrix as the chain would) and the interleave, per output channel.
+DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
+
+// The plan of the stream's layout, kept until the layout or the remixer's matrix changes.
+class DirectPath {
+public:
+    // The plan for the layout, or null when the layout pair has no direct kernel. Loads the
+    // remixer's matrix as the chain's remix would.
+    const DirectPlan* PlanFor(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
+
+    // Runs one piece of frames frames through the plan with the active instruction set, and
+    // leaves the block's header (present mask, rate, frame count) as the planar path would.
+    static void RunPiece(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames,
+                         float framesPerSecond, PlanarBlock* block);
+
+private:
+    DirectLayout layout_ = {};
+    std::uint32_t remixerGeneration_ = 0;
+    bool built_ = false;
+    DirectPlan plan_ = {};
+};
