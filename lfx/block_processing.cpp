@@ -13,6 +13,12 @@ const DirectPlan* CLfxApo::DirectPlanForPiece() {
     return directPath.PlanFor(layout, &outputRemixer, block);
 }
 
+void CLfxApo::RunPlanarPiece(const float* source, float* destination, std::uint32_t frames) {
+    DeinterleaveInput(&block, inputMap, source, inputFormat.dwSamplesPerFrame, frames, inputFormat.fFramesPerSecond);
+    RunEffectChain();
+    InterleaveOutput(block, outputMap, destination, outputFormat.dwSamplesPerFrame);
+}
+
 void CLfxApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** ppInputConnections, UINT32 u32NumOutputConnections,
                          APO_CONNECTION_PROPERTY** ppOutputConnections) {
     const APO_CONNECTION_PROPERTY* input = ppInputConnections[0];
@@ -40,9 +46,7 @@ void CLfxApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** ppInputConnections, U
         if (const DirectPlan* plan = DirectPlanForPiece()) {
             DirectPath::RunPiece(*plan, pieceSource, pieceDestination, n, inputFormat.fFramesPerSecond, &block);
         } else {
-            DeinterleaveInput(&block, inputMap, pieceSource, inChannels, n, inputFormat.fFramesPerSecond);
-            RunEffectChain();
-            InterleaveOutput(block, outputMap, pieceDestination, outChannels);
+            RunPlanarPiece(pieceSource, pieceDestination, n);
         }
         offset += n;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lfx/kernels/direct_kernels.h"
 #include "lfx/kernels/fold_kernels.h"
 #include "platform/cpu_features.h"
 #include "platform/fpu.h"
@@ -54,12 +55,36 @@ bool MatchesStereoFold(const DirectPlan& plan, const StereoFoldPattern& pattern)
            MatchesColumn(plan.outputs[1], pattern.tapCount, pattern.right);
 }
 
-// The kernels of a plan: a copy or a fold with exactly the plan's taps, or none.
-const DirectKernelTable* KernelsOf(const DirectPlan& plan) {
-    if (IsSameLayoutCopy(plan)) return &kCopyKernels;
+// Index of a channel count in kSse2DirectKernels, or -1 for a count without kernels.
+int DirectKernelIndex(std::uint32_t channels) {
+    return channels == 2 || channels == 4 || channels == 6 || channels == 8 ? static_cast<int>(channels / 2 - 1) : -1;
+}
+
+bool HasUntouchedOutput(const DirectPlan& plan) {
+    for (std::uint32_t c = 0; c < plan.outputCount; ++c)
+        if (plan.outputs[c].kind == DirectOutputKind::kUntouched) return true;
+    return false;
+}
+
+// The kernels of a plan: a copy, a fold with exactly the plan's taps, or the kernel of its channel
+// counts; false when there is none.
+bool ChooseKernels(DirectPlan* plan) {
+    const DirectKernelTable* chosen = nullptr;
+    if (IsSameLayoutCopy(*plan)) chosen = &kCopyKernels;
     for (const StereoFoldCase& fold : kStereoFolds)
-        if (MatchesStereoFold(plan, *fold.pattern)) return &fold.kernels;
-    return nullptr;
+        if (chosen == nullptr && MatchesStereoFold(*plan, *fold.pattern)) chosen = &fold.kernels;
+    if (chosen != nullptr) {
+        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = (*chosen)[set];
+        return true;
+    }
+    const int in = DirectKernelIndex(plan->inChannels);
+    const int out = DirectKernelIndex(plan->outChannels);
+    if (in < 0 || out < 0 || HasUntouchedOutput(*plan)) return false;
+    const DirectKernel vector = kSse2DirectKernels[in][out];
+    plan->kernels[0] = RunDirectPlanReference;
+    plan->kernels[1] = vector;
+    plan->kernels[2] = vector;
+    return true;
 }
 
 bool SameLayout(const DirectLayout& a, const DirectLayout& b) {
@@ -170,27 +195,27 @@ DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, 
             output = atPosition[PositionOfSlot(slot)];
         }
     }
-    plan.kernels = clean && layout.outChannels != 0 ? KernelsOf(plan) : nullptr;
+    plan.direct = clean && layout.outChannels != 0 && ChooseKernels(&plan);
     return plan;
 }
 
 const DirectPlan* DirectPath::PlanFor(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block) {
     if (built_ && SameLayout(layout, layout_)) {
-        if (!plan_.remixes) return plan_.kernels != nullptr ? &plan_ : nullptr;
+        if (!plan_.remixes) return plan_.direct ? &plan_ : nullptr;
         // The chain would load the matrix here if anything else had loaded another since.
         remixer->PrepareMatrix(layout.outputMask, plan_.inputMask);
-        if (remixer->matrixGeneration == remixerGeneration_) return plan_.kernels != nullptr ? &plan_ : nullptr;
+        if (remixer->matrixGeneration == remixerGeneration_) return plan_.direct ? &plan_ : nullptr;
     }
     plan_ = BuildDirectPlan(layout, remixer, block);
     layout_ = layout;
     remixerGeneration_ = remixer->matrixGeneration;
     built_ = true;
-    return plan_.kernels != nullptr ? &plan_ : nullptr;
+    return plan_.direct ? &plan_ : nullptr;
 }
 
 void DirectPath::RunPiece(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames,
                           float framesPerSecond, PlanarBlock* block) {
-    const DirectKernel kernel = SelectKernel(*plan.kernels);
+    const DirectKernel kernel = SelectKernel(plan.kernels);
     if (plan.remixes) {
         // The chain mixes under flush-to-zero; so does the fold, for the same results.
         ScopedFlushToZero flushToZero;

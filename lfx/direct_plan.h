@@ -46,9 +46,10 @@ struct DirectPlan {
     std::uint32_t inputMask;
     std::uint32_t resultMask;
     bool remixes;
-    // The plan's kernel for each instruction set, or null when the layout pair has none: then the
-    // piece takes the planar path.
-    const DirectKernelTable* kernels;
+    // Whether the layout pair has direct kernels; without them the piece takes the planar path.
+    bool direct;
+    // The plan's kernel for each instruction set.
+    DirectKernelTable kernels;
 };
 
 // The plain reference loop of every plan: one frame at a time, the output channels in order.

@@ -75,6 +75,10 @@ public:
                                       UINT32 u32NumOutputConnections,
                                       APO_CONNECTION_PROPERTY** ppOutputConnections) override;
 
+    // One piece through the planar block: deinterleave, the chain, interleave. APOProcess runs
+    // every piece the direct path cannot take this way; tests compare the two paths with it.
+    void RunPlanarPiece(const float* source, float* destination, std::uint32_t frames);
+
     // IAudioProcessingObjectConfiguration
     HRESULT STDMETHODCALLTYPE LockForProcess(UINT32 u32NumInputConnections,
                                              APO_CONNECTION_DESCRIPTOR** ppInputConnections,

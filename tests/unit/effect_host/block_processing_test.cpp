@@ -2,11 +2,168 @@
 
 #include <xmmintrin.h>
 
+#include <bit>
+#include <cfloat>
+#include <limits>
+
+#include "platform/cpu_features.h"
 #include "tests/support/allocation_counter.h"
 
 namespace {
 
 using BlockProcessingTest = HostFixture;
+
+constexpr std::uint32_t kSurround = 0x107;
+
+// The instruction sets this machine runs, plain first.
+std::vector<InstructionSet> RunnableSets() {
+    std::vector<InstructionSet> sets;
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set)
+        sets.push_back(static_cast<InstructionSet>(set));
+    return sets;
+}
+
+// Puts the process back on the set it chose for itself.
+struct RestoreInstructionSet {
+    ~RestoreInstructionSet() { ForceInstructionSet(SupportedInstructionSet()); }
+};
+
+// A value that tells the slot buffers were not written.
+constexpr float kSlotSentinel = -12345.0f;
+
+void FillSlots(CLfxApo* host, float value) {
+    for (auto& slot : host->slotBuffers) std::fill(std::begin(slot), std::end(slot), value);
+}
+
+bool SlotsUntouched(CLfxApo* host) {
+    for (const auto& slot : host->slotBuffers)
+        for (float sample : slot)
+            if (std::bit_cast<std::uint32_t>(sample) != std::bit_cast<std::uint32_t>(kSlotSentinel)) return false;
+    return true;
+}
+
+// Interleaved frames with ordinary values, and in every frame one channel (a different one from
+// frame to frame) with a special value: NaN, infinities, the largest floats, denormals, -0. One
+// special per frame keeps the results independent of which NaN an addition passes on. Some frames
+// carry -0 or a denormal on every channel.
+std::vector<float> SpecialFrames(std::uint32_t channels, std::uint32_t frames) {
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, 1e-40f, -1e-40f, -0.0f,
+                              FLT_MIN};
+    std::vector<float> samples(std::size_t{channels} * frames);
+    for (std::uint32_t j = 0; j < frames; ++j) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            const float step = static_cast<float>(static_cast<int>((j * 7 + c * 3) % 11) - 5);
+            samples[j * channels + c] = step * (0.125f + 0.5f * static_cast<float>(c));
+        }
+        if (j % 17 == 3) {
+            for (std::uint32_t c = 0; c < channels; ++c) samples[j * channels + c] = j % 2 == 0 ? -0.0f : 3e-39f;
+        } else {
+            samples[j * channels + (j % channels)] = specials[(j / channels) % std::size(specials)];
+        }
+    }
+    return samples;
+}
+
+struct LayoutPair {
+    std::uint32_t in;
+    std::uint32_t out;
+};
+
+// Every layout pair the formats admit: every input into stereo; stereo and every input with the
+// front three into quad, 5.1 and 7.1.
+constexpr LayoutPair kAcceptedPairs[] = {
+    {kStereo, kStereo}, {kQuad, kStereo}, {k51, kStereo},    {kSurround, kStereo}, {k71, kStereo},
+    {kStereo, kQuad},   {k51, kQuad},     {kSurround, kQuad}, {k71, kQuad},
+    {kStereo, k51},     {k51, k51},       {kSurround, k51},   {k71, k51},
+    {kStereo, k71},     {k51, k71},       {kSurround, k71},   {k71, k71},
+};
+
+// Checks that a piece the chain cannot touch goes straight from input to output (the slot
+// buffers are not written) and comes out bit for bit as the planar path makes it, with the same
+// block header, for every accepted layout pair, odd frame counts, special values and each
+// instruction set the machine runs.
+TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
+    RestoreInstructionSet restore;
+    components.UninstallAll();
+    for (const LayoutPair& pair : kAcceptedPairs) {
+        SCOPED_TRACE(::testing::Message() << std::hex << pair.in << " -> " << pair.out);
+        ReleaseObject();
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(pair.in, pair.out));
+        SettleStartupFade();
+        const std::uint32_t inChannels = inFormat.dwSamplesPerFrame;
+        const std::uint32_t outChannels = outFormat.dwSamplesPerFrame;
+        for (const InstructionSet set : RunnableSets()) {
+            ASSERT_TRUE(ForceInstructionSet(set));
+            for (const std::uint32_t frames : {1u, 3u, 5u, 7u, 127u, 481u, 1024u, 1031u}) {
+                SCOPED_TRACE(::testing::Message() << InstructionSetName(set) << ", " << frames << " frames");
+                const std::vector<float> input = SpecialFrames(inChannels, frames);
+                FillSlots(Host(), kSlotSentinel);
+                std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
+                const std::vector<float> direct = Process(input);
+                ASSERT_TRUE(SlotsUntouched(Host()));
+                const PlanarBlock directHeader = Host()->block;
+
+                std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
+                for (std::uint32_t offset = 0; offset < frames; offset += kMaxBlockFrames)
+                    Host()->RunPlanarPiece(inBuffer.data() + std::size_t{offset} * inChannels,
+                                           outBuffer.data() + std::size_t{offset} * outChannels,
+                                           std::min(frames - offset, kMaxBlockFrames));
+                EXPECT_EQ(directHeader.presentMask, Host()->block.presentMask);
+                EXPECT_EQ(directHeader.sampleRate, Host()->block.sampleRate);
+                EXPECT_EQ(directHeader.frameCount, Host()->block.frameCount);
+                for (std::size_t i = 0; i < direct.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(direct[i]), std::bit_cast<std::uint32_t>(outBuffer[i]))
+                        << "sample " << i;
+            }
+        }
+    }
+}
+
+// Checks that every piece is decided afresh and takes the planar path whenever the chain can
+// touch it: in the start-up hold, while fading in, with a fade request or a restart pending, and
+// with a component present; and that a period whose first piece ends the fade-in sends its second
+// piece the direct way.
+TEST_F(BlockProcessingTest, DirectPathOnlyWhenNothingCanTouchTheBlock) {
+    // Frame j of every channel holds j, so the slots tell which piece last went through them.
+    auto ramp = [this](std::uint32_t frames) {
+        std::vector<float> samples(std::size_t{frames} * inFormat.dwSamplesPerFrame);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(i / inFormat.dwSamplesPerFrame);
+        return samples;
+    };
+    auto tookPlanarPath = [this](std::vector<float> input) {
+        FillSlots(Host(), kSlotSentinel);
+        Process(input);
+        return !SlotsUntouched(Host());
+    };
+
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(k51, kStereo));
+    SettleStartupFade();
+    EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));  // components present
+
+    components.UninstallAll();
+    ReleaseObject();
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(k51, kStereo));
+    EXPECT_TRUE(tookPlanarPath(Constant(1024, 0.5f)));  // the start-up hold
+    Process(Constant(3072 - 1024, 0.0f));
+    EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));  // fading in
+    // 4800 - 480 frames of fade-in left: a period of 4320 - 1024 ends with one piece of fade-in.
+    Process(Constant(4320 - 1024, 0.0f));
+    Process(ramp(2048));
+    EXPECT_EQ(0.0f, Host()->slotBuffers[0][0]);  // the slots hold the first piece, not the second
+    EXPECT_FALSE(tookPlanarPath(Constant(480, 0.5f)));
+
+    Host()->fadeRequested.store(1);
+    EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));
+    for (int i = 0; i < 40; ++i) Process(Constant(480, 0.0f));
+    EXPECT_FALSE(tookPlanarPath(Constant(480, 0.5f)));
+    Host()->fade.RequestRestart();
+    EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));
+}
 
 // Checks the buffer flags: silent copies count and flag without running the chain, invalid and
 // a value the platform does not define leave the output connection alone, and valid with 0
@@ -71,30 +228,45 @@ TEST_F(BlockProcessingTest, UncarriedOutputChannelsAreSilent) {
     }
 }
 
-// Checks that processing allocates nothing, also while settings are latched in the hold, and that
+// Checks that processing allocates nothing, on the planar path with components and on the direct
+// path without, with every instruction set, also while settings are latched in the hold, and that
 // the caller's MXCSR comes back unchanged.
 TEST_F(BlockProcessingTest, AllocatesNothingAndRestoresMxcsr) {
-    CreateAndInitialize();
-    ASSERT_EQ(S_OK, Lock(k71, kStereo));
-    std::fill(inBuffer.begin(), inBuffer.end(), 0.25f);
-    APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(inBuffer.data()), 2500, BUFFER_VALID,
-                                  APO_CONNECTION_PROPERTY_SIGNATURE};
-    APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(outBuffer.data()), 0, BUFFER_INVALID,
-                                   APO_CONNECTION_PROPERTY_SIGNATURE};
-    APO_CONNECTION_PROPERTY* ins[] = {&in};
-    APO_CONNECTION_PROPERTY* outs[] = {&out};
-    const unsigned int callerMxcsr = _mm_getcsr() & ~0x8000u;
-    _mm_setcsr(callerMxcsr);
-    log.SetMuted(true);
-    test_support::AllocationCounter counter;
-    for (int period = 0; period < 8; ++period) {
-        if (period == 4) Host()->fadeRequested.exchange(1);
-        rt->APOProcess(1, ins, 1, outs);
+    RestoreInstructionSet restore;
+    for (const bool withComponents : {true, false}) {  // components cannot come back once uninstalled
+        if (!withComponents) components.UninstallAll();
+        for (const InstructionSet set : RunnableSets()) {
+            SCOPED_TRACE(::testing::Message() << "components " << withComponents << ", " << InstructionSetName(set));
+            ReleaseObject();
+            CreateAndInitialize();
+            ASSERT_EQ(S_OK, Lock(k71, kStereo));
+            ASSERT_TRUE(ForceInstructionSet(set));
+            std::fill(inBuffer.begin(), inBuffer.end(), 0.25f);
+            APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(inBuffer.data()), 2500, BUFFER_VALID,
+                                          APO_CONNECTION_PROPERTY_SIGNATURE};
+            APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(outBuffer.data()), 0, BUFFER_INVALID,
+                                           APO_CONNECTION_PROPERTY_SIGNATURE};
+            APO_CONNECTION_PROPERTY* ins[] = {&in};
+            APO_CONNECTION_PROPERTY* outs[] = {&out};
+            const unsigned int callerMxcsr = _mm_getcsr() & ~0x8000u;
+            _mm_setcsr(callerMxcsr);
+            log.SetMuted(true);
+            test_support::AllocationCounter counter;
+            // The start-up fade, a request at period 4 and its fade, then (without components)
+            // the direct path.
+            for (int period = 0; period < 12; ++period) {
+                if (period == 4) Host()->fadeRequested.exchange(1);
+                rt->APOProcess(1, ins, 1, outs);
+            }
+            FillSlots(Host(), kSlotSentinel);
+            rt->APOProcess(1, ins, 1, outs);
+            const int allocations = static_cast<int>(counter.Stop().allocations);
+            log.SetMuted(false);
+            EXPECT_EQ(0, allocations);
+            EXPECT_EQ(callerMxcsr, _mm_getcsr());
+            EXPECT_EQ(!withComponents, SlotsUntouched(Host()));
+        }
     }
-    const int allocations = static_cast<int>(counter.Stop().allocations);
-    log.SetMuted(false);
-    EXPECT_EQ(0, allocations);
-    EXPECT_EQ(callerMxcsr, _mm_getcsr());
 }
 
 }  // namespace
