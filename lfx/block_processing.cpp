@@ -5,12 +5,15 @@
 // Checked afresh for every piece: the fade or a request can change between pieces, and the
 // chain's own tests decide with the same state.
 const DirectPlan* CLfxApo::DirectPlanForPiece() {
-    bool anyComponent = false;
-    for (const EffectComponent& component : components) anyComponent = anyComponent || component.processor != nullptr;
+    const bool anyComponent = (components[0].processor != nullptr) | (components[1].processor != nullptr) |
+                              (components[2].processor != nullptr) | (components[3].processor != nullptr) |
+                              (components[4].processor != nullptr) | (components[5].processor != nullptr);
     if (!ChainLeavesBlockAlone(anyComponent, fadeRequested.load(std::memory_order_relaxed), fade)) return nullptr;
-    const DirectLayout layout = {inputFormat.dwSamplesPerFrame, outputFormat.dwSamplesPerFrame,
-                                 outputFormat.dwChannelMask, inputMap, outputMap};
-    return directPath.PlanFor(layout, &outputRemixer, block);
+    // The maps are built from the formats' channel counts and masks at lock, so those four words
+    // stand for the whole layout.
+    const DirectLayoutKey key = {inputFormat.dwSamplesPerFrame, inputFormat.dwChannelMask,
+                                 outputFormat.dwSamplesPerFrame, outputFormat.dwChannelMask};
+    return directPath.PlanFor(key, inputMap, outputMap, &outputRemixer, block);
 }
 
 void CLfxApo::RunPlanarPiece(const float* source, float* destination, std::uint32_t frames) {

@@ -87,21 +87,7 @@ bool ChooseKernels(DirectPlan* plan) {
     return true;
 }
 
-bool SameLayout(const DirectLayout& a, const DirectLayout& b) {
-    std::uint32_t difference = (a.inChannels ^ b.inChannels) | (a.outChannels ^ b.outChannels) |
-                               (a.outputMask ^ b.outputMask);
-    for (std::uint32_t c = 0; c < kSlotCount; ++c)
-        difference |= static_cast<std::uint32_t>((a.inputMap.slot[c] ^ b.inputMap.slot[c]) |
-                                                 (a.outputMap.slot[c] ^ b.outputMap.slot[c]));
-    return difference == 0;
-}
-
 }  // namespace
-
-bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested, const FadeController& fade) {
-    return !anyComponent && fadeRequested == 0 && fade.restartPending == 0 && !fade.IsActive() &&
-           fade.GetState() != Holding;
-}
 
 void RunDirectPlanReference(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
     for (std::size_t j = 0; j < frames; ++j) {
@@ -199,15 +185,11 @@ DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, 
     return plan;
 }
 
-const DirectPlan* DirectPath::PlanFor(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block) {
-    if (built_ && SameLayout(layout, layout_)) {
-        if (!plan_.remixes) return plan_.direct ? &plan_ : nullptr;
-        // The chain would load the matrix here if anything else had loaded another since.
-        remixer->PrepareMatrix(layout.outputMask, plan_.inputMask);
-        if (remixer->matrixGeneration == remixerGeneration_) return plan_.direct ? &plan_ : nullptr;
-    }
+const DirectPlan* DirectPath::Rebuild(const DirectLayoutKey& key, const ChannelMap& inputMap,
+                                      const ChannelMap& outputMap, ChannelRemixer* remixer, const PlanarBlock& block) {
+    const DirectLayout layout = {key.inChannels, key.outChannels, key.outMask, inputMap, outputMap};
     plan_ = BuildDirectPlan(layout, remixer, block);
-    layout_ = layout;
+    key_ = key;
     remixerGeneration_ = remixer->matrixGeneration;
     built_ = true;
     return plan_.direct ? &plan_ : nullptr;

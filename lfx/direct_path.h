@@ -20,11 +20,21 @@ struct DirectLayout {
     ChannelMap outputMap;
 };
 
+// What the channel maps are built from at lock: the plan of a stream is kept while these stay.
+struct DirectLayoutKey {
+    std::uint32_t inChannels;
+    std::uint32_t inMask;
+    std::uint32_t outChannels;
+    std::uint32_t outMask;
+};
+
 // Whether the chain would leave a piece exactly as the deinterleave made it apart from the output
 // remix: no component present, no fade request, no restart pending, the fade inactive and not in
 // its hold (which configures the components and latches settings). Reads only state of the
 // real-time thread and the request flag the chain itself reads.
-bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested, const FadeController& fade);
+inline bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested, const FadeController& fade) {
+    return !anyComponent && fadeRequested == 0 && fade.IsSettled();
+}
 
 // Builds the plan of a layout: the deinterleave, the output remix the chain would make (loading
 // the remixer's matrix as the chain would) and the interleave, per output channel.
@@ -34,8 +44,19 @@ DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, 
 class DirectPath {
 public:
     // The plan for the layout, or null when the layout pair has no direct kernel. Loads the
-    // remixer's matrix as the chain's remix would.
-    const DirectPlan* PlanFor(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
+    // remixer's matrix as the chain's remix would. The plan is built again only when the key (the
+    // formats the maps were built from) or the remixer's matrix changes.
+    const DirectPlan* PlanFor(const DirectLayoutKey& key, const ChannelMap& inputMap, const ChannelMap& outputMap,
+                              ChannelRemixer* remixer, const PlanarBlock& block) {
+        if (built_ && key.inChannels == key_.inChannels && key.inMask == key_.inMask &&
+            key.outChannels == key_.outChannels && key.outMask == key_.outMask) {
+            if (!plan_.remixes) return plan_.direct ? &plan_ : nullptr;
+            // The chain would load the matrix here if anything else had loaded another since.
+            remixer->PrepareMatrix(key.outMask, plan_.inputMask);
+            if (remixer->matrixGeneration == remixerGeneration_) return plan_.direct ? &plan_ : nullptr;
+        }
+        return Rebuild(key, inputMap, outputMap, remixer, block);
+    }
 
     // Runs one piece of frames frames through the plan with the active instruction set, and
     // leaves the block's header (present mask, rate, frame count) as the planar path would.
@@ -43,7 +64,10 @@ public:
                          float framesPerSecond, PlanarBlock* block);
 
 private:
-    DirectLayout layout_ = {};
+    const DirectPlan* Rebuild(const DirectLayoutKey& key, const ChannelMap& inputMap, const ChannelMap& outputMap,
+                              ChannelRemixer* remixer, const PlanarBlock& block);
+
+    DirectLayoutKey key_ = {};
     std::uint32_t remixerGeneration_ = 0;
     bool built_ = false;
     DirectPlan plan_ = {};

@@ -17,12 +17,6 @@ void FadeController::RequestRestart() { restartPending = 1; }
 
 FadeState FadeController::GetState() const { return state; }
 
-bool FadeController::IsActive() const {
-    if (rampFrames == 0) return false;
-    if (state == FadingIn && rampPosition >= rampFrames) return false;
-    return true;
-}
-
 void FadeController::ApplyFade(PlanarBlock* block) {
     if (restartPending != 0) StartFadeOut(block->sampleRate);
     if (!IsActive()) return;

@@ -30,8 +30,12 @@ public:
     void ApplyFade(PlanarBlock* block);
 
     // Whether ApplyFade has anything to do: false before the first restart and once a fade-in is
-    // complete.
-    bool IsActive() const;
+    // complete. Inline, since the direct path asks before every piece.
+    bool IsActive() const { return rampFrames != 0 && !(state == FadingIn && rampPosition >= rampFrames); }
+
+    // Whether the next block passes the controller untouched and the chain would not configure
+    // on it: no restart pending, nothing to fade, not holding.
+    bool IsSettled() const { return restartPending == 0 && !IsActive() && state != Holding; }
 
     // Scales count samples of one channel: direction -1 fades down and +1 fades up from the gain
     // rampPosition / rampFrames, one rampStep per sample; direction 0 writes silence.
