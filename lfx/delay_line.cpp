@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "lfx/kernels/exchange_kernels.h"
+
 namespace {
 
 // Exchanges count samples of a channel with a row, starting at the row index start and wrapping
 // at length.
-void ExchangeWithRow(float* row, std::uint32_t length, std::uint32_t start, float* channel,
-                     std::uint32_t count) {
+void ExchangeWithRow(ExchangeKernel exchange, float* row, std::uint32_t length, std::uint32_t start,
+                     float* channel, std::uint32_t count) {
     std::uint32_t index = start;
     std::uint32_t done = 0;
     while (done < count) {
         const std::uint32_t span = std::min(count - done, length - index);
-        std::swap_ranges(channel + done, channel + done + span, row + index);
+        exchange(channel + done, row + index, span);
         done += span;
         index += span;
         if (index >= length) index = 0;
@@ -40,11 +42,12 @@ void DelayLine::SetDelay(std::uint32_t frames) {
 void DelayLine::DelayBlock(PlanarBlock* block) {
     if (delayFrames == 0) return;
     const std::uint32_t length = delayFrames;
+    const ExchangeKernel exchange = ActiveExchangeKernel();
     for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p) {
         if ((block->presentMask & (1u << p)) == 0) continue;
         float* channel = block->channels[p];
         if (channel == nullptr) continue;
-        ExchangeWithRow(samples[p], length, position, channel, block->frameCount);
+        ExchangeWithRow(exchange, samples[p], length, position, channel, block->frameCount);
     }
     // With no row exchanged the position still advances by the block's frames.
     const std::uint64_t advanced = static_cast<std::uint64_t>(position) + block->frameCount;

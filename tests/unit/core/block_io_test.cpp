@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "test_block.h"
 
 namespace {
@@ -29,13 +32,25 @@ std::vector<float> Interleaved(std::uint32_t channels, std::uint32_t frames) {
     return samples;
 }
 
+std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
 void ExpectSameBlock(const TestBlock& a, const TestBlock& b) {
     EXPECT_EQ(a.block.presentMask, b.block.presentMask);
     EXPECT_EQ(a.block.sampleRate, b.block.sampleRate);
     EXPECT_EQ(a.block.frameCount, b.block.frameCount);
     for (std::uint32_t s = 0; s < kSlotCount; ++s)
         for (std::uint32_t j = 0; j < kMaxBlockFrames; ++j)
-            ASSERT_EQ(a.buffers[s][j], b.buffers[s][j]) << s << " " << j;
+            ASSERT_EQ(Bits(a.buffers[s][j]), Bits(b.buffers[s][j])) << s << " " << j;
+}
+
+// Interleaved samples as above, with NaNs of several payloads and signs, infinities, denormals
+// and -0 among them: a copy must move every bit.
+std::vector<float> WithSpecials(std::uint32_t channels, std::uint32_t frames) {
+    const float specials[] = {std::bit_cast<float>(0x7FC00001u), std::bit_cast<float>(0xFFA00000u),
+                              std::numeric_limits<float>::infinity(), -0.0f, 1e-40f, -1e-41f};
+    std::vector<float> samples = Interleaved(channels, frames);
+    for (std::size_t i = 3; i < samples.size(); i += 5) samples[i] = specials[(i / 5) % std::size(specials)];
+    return samples;
 }
 
 // Checks that initialisation zeroes the block and points the nine slot positions at their buffers.
@@ -126,11 +141,15 @@ struct PathCase {
 
 class BlockIoPathTest : public ::testing::TestWithParam<PathCase> {};
 
-// Checks that the fast copy paths give exactly what the reference loops give, tails included.
+// Checks that the copy kernels of every instruction set the machine runs give bit for bit what
+// the reference loops give, tails and special values included.
 TEST_P(BlockIoPathTest, FastPathsMatchReference) {
     const PathCase& param = GetParam();
-    for (std::uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 1021u, 1023u, 1024u}) {
-        const std::vector<float> source = Interleaved(param.channels, frames);
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set)
+    for (std::uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 1021u, 1023u, 1024u}) {
+        ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
+        SCOPED_TRACE(InstructionSetName(static_cast<InstructionSet>(set)));
+        const std::vector<float> source = WithSpecials(param.channels, frames);
         TestBlock fast;
         TestBlock reference;
         fast.Fill(kFrontCenter, 4.0f);
@@ -145,8 +164,9 @@ TEST_P(BlockIoPathTest, FastPathsMatchReference) {
         std::vector<float> referenceOut(fastOut);
         InterleaveOutput(fast.block, param.map, fastOut.data(), param.channels);
         InterleaveOutputReference(fast.block, param.map, referenceOut.data(), param.channels);
-        ASSERT_EQ(fastOut, referenceOut) << frames;
+        for (std::size_t i = 0; i < fastOut.size(); ++i) ASSERT_EQ(Bits(fastOut[i]), Bits(referenceOut[i])) << frames;
     }
+    ForceInstructionSet(SupportedInstructionSet());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,9 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{2, Map({6, 7}), 0x600}, PathCase{2, Map({0, 0}), 0x1},
                       PathCase{1, Map({2}), 0x4}, PathCase{1, Map({2}), 0x0},
                       PathCase{1, Map({-1}), 0x4},
+                      PathCase{3, Map({0, 1, 2}), 0x7}, PathCase{3, Map({2, 0, 2}), 0x5},
+                      PathCase{3, Map({0, 1, 2}), 0x3},
                       PathCase{4, Map({0, 1, 4, 5}), 0x33}, PathCase{4, Map({0, 1, 4, 5}), 0x3},
                       PathCase{4, Map({0, 1, 2, 8}), 0x107}, PathCase{4, Map({5, 4, 1, 0}), 0x33},
                       PathCase{4, Map({0, 1, 4, 4}), 0x13}, PathCase{4, Map({0, 1, -1, 5}), 0x33},
+                      PathCase{5, Map({0, 1, 2, 3, 4}), 0x1F}, PathCase{5, Map({0, 1, 2, 4, 0}), 0x17},
+                      PathCase{5, Map({4, 3, 2, 1, 0}), 0x1B},
                       PathCase{6, Map({0, 1, 2, 3, 4, 5}), 0x3F},
                       PathCase{6, Map({0, 1, 2, 3, 4, 5}), 0x33},
                       PathCase{6, Map({5, 4, 3, 2, 1, 0}), 0x3F},
@@ -166,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // two channels share slot 4, and the later one must win on input.
                       PathCase{6, Map({0, 1, 2, 4, 4, 5}), 0x37},
                       PathCase{6, Map({0, 1, 2, -1, 4, 5}), 0x37},
+                      PathCase{7, Map({0, 1, 2, 3, 4, 5, 6}), 0x23F},
+                      PathCase{7, Map({0, 1, 2, 3, 3, 5, 0}), 0x2F},
                       PathCase{8, Map({0, 1, 2, 3, 4, 5, 6, 7}), 0x63F},
                       PathCase{8, Map({0, 1, 2, 3, 4, 5, 6, 7}), 0x10F},
                       PathCase{8, Map({7, 6, 8, 3, 2, 5, 1, 0}), 0x52F},

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "test_block.h"
 
 namespace {
@@ -266,12 +268,16 @@ struct LayoutCase {
 
 class ChannelRemixerExactTest : public ::testing::TestWithParam<LayoutCase> {};
 
-// Checks that the block-wise remix gives bit for bit what the frame-by-frame definition gives,
-// for every table over several input layouts and frame counts that leave partial vectors.
+// Checks that the block-wise remix of every instruction set the machine runs gives bit for bit
+// what the frame-by-frame definition gives, for every table over several input layouts and frame
+// counts that leave partial vectors.
 TEST_P(ChannelRemixerExactTest, MatchesFrameByFrameRemix) {
     ChannelRemixer remixer;
     remixer.LoadMatrix(GetParam().table, GetParam().inputMask);
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set)
     for (std::uint32_t frames : kFrameCounts) {
+        ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
+        SCOPED_TRACE(InstructionSetName(static_cast<InstructionSet>(set)));
         TestBlock actual;
         TestBlock expected;
         FillVaried(actual, GetParam().inputMask, frames);
@@ -279,6 +285,40 @@ TEST_P(ChannelRemixerExactTest, MatchesFrameByFrameRemix) {
         remixer.ApplyMatrix(&actual.block);
         ApplyMatrixPerFrame(remixer.matrix, &expected.block);
         ExpectSameSamples(actual, expected, frames);
+    }
+    ForceInstructionSet(SupportedInstructionSet());
+}
+
+// Checks that the columns one remixer keeps across calls are gathered again whenever the block's
+// present mask, its channel buffers or the matrix changes: each call gives what the definition
+// gives for that call's block and matrix.
+TEST(ChannelRemixerTest, KeptColumnsFollowLayoutAndMatrix) {
+    struct Step {
+        const float (*table)[kRemixRowWidth];
+        std::uint32_t mask;
+        bool otherBuffers;
+    };
+    constexpr Step kSteps[] = {
+        {kRemixToStereo, 0x63F, false}, {kRemixToStereo, 0x63F, false},  // kept
+        {kRemixToStereo, 0x3F, false},                                    // another present mask
+        {kRemixToStereo, 0x3F, true},                                     // other buffers
+        {kRemixToQuad, 0x3F, true},                                       // another matrix
+        {kRemixTo51, 0x63F, false},
+    };
+    ChannelRemixer remixer;
+    auto first = std::make_unique<TestBlock>();
+    auto second = std::make_unique<TestBlock>();
+    const float(*loaded)[kRemixRowWidth] = nullptr;
+    for (const Step& step : kSteps) {
+        if (step.table != loaded) remixer.LoadMatrix(step.table, 0x63F);
+        loaded = step.table;
+        TestBlock& actual = step.otherBuffers ? *second : *first;
+        TestBlock expected;
+        FillVaried(actual, step.mask, 129);
+        FillVaried(expected, step.mask, 129);
+        remixer.ApplyMatrix(&actual.block);
+        ApplyMatrixPerFrame(remixer.matrix, &expected.block);
+        ExpectSameSamples(actual, expected, 129);
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "test_block.h"
 
 namespace {
@@ -46,6 +49,48 @@ TEST_F(DelayLineTest, ImpulseComesOutDelayFramesLaterAcrossBlocks) {
     const std::vector<float> output = RunFrontLeft(Impulse(1500), 256);
     for (std::size_t t = 0; t < output.size(); ++t)
         EXPECT_EQ(output[t], t == 480 ? 1.0f : 0.0f) << t;
+}
+
+// Checks that every instruction set's exchange delays every present channel of a 7.1 block by
+// exactly the line's length, bit for bit, over blocks of odd sizes that wrap the row at odd
+// positions, with NaN, infinity, denormals and -0 among the samples.
+TEST_F(DelayLineTest, EveryInstructionSetDelaysEveryBit) {
+    constexpr std::uint32_t kSevenOne[] = {kFrontLeft, kFrontRight, kFrontCenter, kLowFrequency,
+                                           kBackLeft,  kBackRight,  kSideLeft,    kSideRight};
+    const float specials[] = {std::bit_cast<float>(0x7FC01234u), -std::numeric_limits<float>::infinity(), 1e-41f,
+                              -0.0f};
+    const std::uint32_t blocks[] = {1, 7, 13, 240, 481, 1024, 3, 999, 17};
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
+        ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
+        for (const std::uint32_t delay : {240u, 37u, 1u}) {
+            SCOPED_TRACE(::testing::Message() << InstructionSetName(static_cast<InstructionSet>(set)) << ", delay "
+                                              << delay);
+            line = std::make_unique<DelayLine>();
+            line->SetDelay(delay);
+            // Sample t of channel k, and its bits.
+            auto input = [&](std::uint32_t k, std::uint32_t t) {
+                return t % 11 == 4 ? specials[(t + k) % std::size(specials)] : static_cast<float>(t * 8 + k) + 0.5f;
+            };
+            std::uint32_t t0 = 0;
+            for (const std::uint32_t frames : blocks) {
+                test.block.presentMask = 0x63F;
+                test.block.frameCount = frames;
+                for (std::uint32_t k = 0; k < std::size(kSevenOne); ++k)
+                    for (std::uint32_t j = 0; j < frames; ++j) test.Channel(kSevenOne[k])[j] = input(k, t0 + j);
+                line->DelayBlock(&test.block);
+                for (std::uint32_t k = 0; k < std::size(kSevenOne); ++k)
+                    for (std::uint32_t j = 0; j < frames; ++j) {
+                        const std::uint32_t t = t0 + j;
+                        const float expected = t >= delay ? input(k, t - delay) : 0.0f;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(expected),
+                                  std::bit_cast<std::uint32_t>(test.Channel(kSevenOne[k])[j]))
+                            << "channel " << k << " frame " << t;
+                    }
+                t0 += frames;
+            }
+        }
+    }
+    ForceInstructionSet(SupportedInstructionSet());
 }
 
 // Checks that after Clear a line that held signal starts again from silence at position 0, over
