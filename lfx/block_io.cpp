@@ -60,11 +60,8 @@ bool GatherOutputs(const PlanarBlock& block, const ChannelMap& map, std::uint32_
     return true;
 }
 
-// The copy kernels of channelCount, or null for a count without kernels (0, or above 8).
-const CopyKernels* KernelsFor(std::uint32_t channelCount) {
-    if (channelCount == 0 || channelCount > kCopyKernelChannels) return nullptr;
-    return &ActiveCopyKernels();
-}
+// Whether channelCount has copy kernels: 1 to 8.
+bool HasKernels(std::uint32_t channelCount) { return channelCount != 0 && channelCount <= kCopyKernelChannels; }
 
 }  // namespace
 
@@ -98,13 +95,12 @@ void DeinterleaveInput(PlanarBlock* block, const ChannelMap& inputMap, const flo
                        float framesPerSecond) {
     float* planar[kSlotCount];
     std::uint32_t presentMask = 0;
-    const CopyKernels* kernels = KernelsFor(channelCount);
-    if (kernels == nullptr || !GatherInputs(*block, inputMap, channelCount, planar, &presentMask)) {
+    if (!HasKernels(channelCount) || !GatherInputs(*block, inputMap, channelCount, planar, &presentMask)) {
         DeinterleaveInputReference(block, inputMap, source, channelCount, frameCount,
                                    framesPerSecond);
         return;
     }
-    kernels->deinterleave[channelCount - 1](planar, source, frameCount);
+    ActiveDeinterleaveKernel(channelCount)(planar, source, frameCount);
     block->presentMask = presentMask;
     FinishInput(block, frameCount, framesPerSecond);
 }
@@ -132,11 +128,10 @@ void InterleaveOutputReference(const PlanarBlock& block, const ChannelMap& outpu
 void InterleaveOutput(const PlanarBlock& block, const ChannelMap& outputMap, float* destination,
                       std::uint32_t channelCount) {
     const float* planar[kSlotCount];
-    const CopyKernels* kernels = KernelsFor(channelCount);
-    if (kernels == nullptr || block.frameCount > kMaxBlockFrames ||
+    if (!HasKernels(channelCount) || block.frameCount > kMaxBlockFrames ||
         !GatherOutputs(block, outputMap, channelCount, planar)) {
         InterleaveOutputReference(block, outputMap, destination, channelCount);
         return;
     }
-    kernels->interleave[channelCount - 1](destination, planar, block.frameCount);
+    ActiveInterleaveKernel(channelCount)(destination, planar, block.frameCount);
 }

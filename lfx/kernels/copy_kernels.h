@@ -14,7 +14,8 @@ using InterleaveKernel = void (*)(float* destination, const float* const* planar
 
 constexpr std::uint32_t kCopyKernelChannels = 8;
 
-// One row per instruction set; entry c - 1 is the kernel for c channels.
+// One row per instruction set; entry c - 1 is the kernel for c channels. The AVX2 row is null
+// where an AVX2 kernel does not pay, and those counts run the SSE2 kernel.
 struct CopyKernels {
     DeinterleaveKernel deinterleave[kCopyKernelChannels];
     InterleaveKernel interleave[kCopyKernelChannels];
@@ -24,8 +25,9 @@ extern const CopyKernels kPlainCopyKernels;
 extern const CopyKernels kSse2CopyKernels;
 extern const CopyKernels kAvx2CopyKernels;
 
-// The kernels of the process's instruction set.
-const CopyKernels& ActiveCopyKernels();
+// The kernels of the process's instruction set for channels channels (1 to 8).
+DeinterleaveKernel ActiveDeinterleaveKernel(std::uint32_t channels);
+InterleaveKernel ActiveInterleaveKernel(std::uint32_t channels);
 
 // The frames from first on, one frame at a time, the channels in order: the plain kernels and the
 // vector kernels' tails.

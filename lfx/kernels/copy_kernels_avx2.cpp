@@ -1,8 +1,10 @@
 // AVX2 copies: eight frames per step. A vector's low half holds frames j to j + 3 and its high
 // half frames j + 4 to j + 7, so the SSE2 kernels' 4 x 4 transposes run in both halves at once and
-// every planar store is eight consecutive samples. The same two-pass and rewrite rules as the
-// SSE2 kernels keep every buffer's last store from its highest channel. Every kernel clears the
-// upper register halves before it returns into SSE code.
+// every planar store is eight consecutive samples. Every kernel clears the upper register halves
+// before it returns into SSE code. Only the counts where this measured faster than SSE2 have a
+// kernel here: from five channels on, the second pass over four channels (the SSE2 kernels' way
+// of keeping four streams per cache set) costs more than the wider steps save, and interleaving
+// three channels spills more than it gains.
 #include <algorithm>
 
 #include "lfx/kernels/copy_kernels.h"
@@ -95,25 +97,6 @@ ZAVO_TARGET_AVX2 void DeinterleaveThree(float* const* planar, const float* sourc
     DeinterleaveFrames<3>(planar, source, j, frames);
 }
 
-// Three planar buffers -> three interleaved channels. Each store of four floats spills a zero
-// into the next frame's first sample; the low halves go first, so the high halves (and the next
-// step, or the tail) overwrite every spill.
-ZAVO_TARGET_AVX2 void InterleaveThree(float* destination, const float* const* planar, std::size_t frames) {
-    const float* const p0 = planar[0];
-    const float* const p1 = planar[1];
-    const float* const p2 = planar[2];
-    std::size_t j = 0;
-    for (; j + 9 <= frames; j += 8) {
-        Float8 rows[4] = {LoadFloat8(p0 + j), LoadFloat8(p1 + j), LoadFloat8(p2 + j), _mm256_setzero_ps()};
-        Transpose4InHalves(rows);
-        float* d = destination + 3 * j;
-        for (std::size_t f = 0; f < 4; ++f) StoreLowHalf(d + 3 * f, rows[f]);
-        for (std::size_t f = 0; f < 4; ++f) StoreHighHalf(d + 12 + 3 * f, rows[f]);
-    }
-    EndFloat8Code();
-    InterleaveFrames<3>(destination, planar, j, frames);
-}
-
 // Four of kChannels interleaved channels -> four planar buffers, eight frames per step: source
 // points at the first of the four in frame 0. Returns the frames it moved.
 template <std::size_t kChannels>
@@ -169,30 +152,9 @@ ZAVO_TARGET_AVX2 void InterleaveFour(float* destination, const float* const* pla
     InterleaveFrames<4>(destination, planar, done, frames);
 }
 
-// kChannels of 5 to 8 channels in two passes: channels 0 to 3, then the last four.
-template <std::size_t kChannels>
-ZAVO_TARGET_AVX2 void DeinterleaveTwoPasses(float* const* planar, const float* source, std::size_t frames) {
-    constexpr std::size_t kSecond = kChannels - 4;
-    DeinterleaveFourOf<kChannels>(planar, source, frames);
-    const std::size_t done = DeinterleaveFourOf<kChannels>(planar + kSecond, source + kSecond, frames);
-    EndFloat8Code();
-    DeinterleaveFrames<kChannels>(planar, source, done, frames);
-}
-
-template <std::size_t kChannels>
-ZAVO_TARGET_AVX2 void InterleaveTwoPasses(float* destination, const float* const* planar, std::size_t frames) {
-    constexpr std::size_t kSecond = kChannels - 4;
-    InterleaveFourOf<kChannels>(destination, planar, frames);
-    const std::size_t done = InterleaveFourOf<kChannels>(destination + kSecond, planar + kSecond, frames);
-    EndFloat8Code();
-    InterleaveFrames<kChannels>(destination, planar, done, frames);
-}
-
 }  // namespace
 
 const CopyKernels kAvx2CopyKernels = {
-    {DeinterleaveMono, DeinterleaveStereo, DeinterleaveThree, DeinterleaveFour, DeinterleaveTwoPasses<5>,
-     DeinterleaveTwoPasses<6>, DeinterleaveTwoPasses<7>, DeinterleaveTwoPasses<8>},
-    {InterleaveMono, InterleaveStereo, InterleaveThree, InterleaveFour, InterleaveTwoPasses<5>,
-     InterleaveTwoPasses<6>, InterleaveTwoPasses<7>, InterleaveTwoPasses<8>},
+    {DeinterleaveMono, DeinterleaveStereo, DeinterleaveThree, DeinterleaveFour, nullptr, nullptr, nullptr, nullptr},
+    {InterleaveMono, InterleaveStereo, nullptr, InterleaveFour, nullptr, nullptr, nullptr, nullptr},
 };

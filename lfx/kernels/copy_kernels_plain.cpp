@@ -22,8 +22,19 @@ const CopyKernels kPlainCopyKernels = {
      InterleavePlain<6>, InterleavePlain<7>, InterleavePlain<8>},
 };
 
-const CopyKernels& ActiveCopyKernels() {
-    static constexpr const CopyKernels* kKernels[kInstructionSetCount] = {&kPlainCopyKernels, &kSse2CopyKernels,
-                                                                          &kAvx2CopyKernels};
-    return *SelectKernel(kKernels);
+namespace {
+
+constexpr const CopyKernels* kCopyKernelSets[kInstructionSetCount] = {&kPlainCopyKernels, &kSse2CopyKernels,
+                                                                      &kAvx2CopyKernels};
+
+}  // namespace
+
+DeinterleaveKernel ActiveDeinterleaveKernel(std::uint32_t channels) {
+    const DeinterleaveKernel kernel = SelectKernel(kCopyKernelSets)->deinterleave[channels - 1];
+    return kernel != nullptr ? kernel : kSse2CopyKernels.deinterleave[channels - 1];
+}
+
+InterleaveKernel ActiveInterleaveKernel(std::uint32_t channels) {
+    const InterleaveKernel kernel = SelectKernel(kCopyKernelSets)->interleave[channels - 1];
+    return kernel != nullptr ? kernel : kSse2CopyKernels.interleave[channels - 1];
 }
