@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "lfx/kernels/direct_kernels.h"
 #include "lfx/kernels/fold_kernels.h"
 #include "platform/cpu_features.h"
 #include "platform/fpu.h"
@@ -55,35 +54,17 @@ bool MatchesStereoFold(const DirectPlan& plan, const StereoFoldPattern& pattern)
            MatchesColumn(plan.outputs[1], pattern.tapCount, pattern.right);
 }
 
-// Index of a channel count in kSse2DirectKernels, or -1 for a count without kernels.
-int DirectKernelIndex(std::uint32_t channels) {
-    return channels == 2 || channels == 4 || channels == 6 || channels == 8 ? static_cast<int>(channels / 2 - 1) : -1;
-}
-
-bool HasUntouchedOutput(const DirectPlan& plan) {
-    for (std::uint32_t c = 0; c < plan.outputCount; ++c)
-        if (plan.outputs[c].kind == DirectOutputKind::kUntouched) return true;
-    return false;
-}
-
-// The kernels of a plan: a copy, a fold with exactly the plan's taps, or the kernel of its channel
-// counts; false when there is none.
+// The kernels of a plan: a copy or a fold with exactly the plan's taps; false when there is none.
+// The other pairs (into wider layouts, folds into quad, 5.1 and 7.1) keep the planar path: a
+// direct kernel general enough for them, with its taps read from the plan, measured two to four
+// times slower than the planar path's copy and mix kernels.
 bool ChooseKernels(DirectPlan* plan) {
     const DirectKernelTable* chosen = nullptr;
     if (IsSameLayoutCopy(*plan)) chosen = &kCopyKernels;
     for (const StereoFoldCase& fold : kStereoFolds)
         if (chosen == nullptr && MatchesStereoFold(*plan, *fold.pattern)) chosen = &fold.kernels;
-    if (chosen != nullptr) {
-        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = (*chosen)[set];
-        return true;
-    }
-    const int in = DirectKernelIndex(plan->inChannels);
-    const int out = DirectKernelIndex(plan->outChannels);
-    if (in < 0 || out < 0 || HasUntouchedOutput(*plan)) return false;
-    const DirectKernel vector = kSse2DirectKernels[in][out];
-    plan->kernels[0] = RunDirectPlanReference;
-    plan->kernels[1] = vector;
-    plan->kernels[2] = vector;
+    if (chosen == nullptr) return false;
+    for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = (*chosen)[set];
     return true;
 }
 

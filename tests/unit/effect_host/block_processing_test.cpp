@@ -68,21 +68,23 @@ std::vector<float> SpecialFrames(std::uint32_t channels, std::uint32_t frames) {
 struct LayoutPair {
     std::uint32_t in;
     std::uint32_t out;
+    bool direct;  // whether the pair has a direct kernel: a copy, or a fold to stereo
 };
 
 // Every layout pair the formats admit: every input into stereo; stereo and every input with the
 // front three into quad, 5.1 and 7.1.
 constexpr LayoutPair kAcceptedPairs[] = {
-    {kStereo, kStereo}, {kQuad, kStereo}, {k51, kStereo},    {kSurround, kStereo}, {k71, kStereo},
-    {kStereo, kQuad},   {k51, kQuad},     {kSurround, kQuad}, {k71, kQuad},
-    {kStereo, k51},     {k51, k51},       {kSurround, k51},   {k71, k51},
-    {kStereo, k71},     {k51, k71},       {kSurround, k71},   {k71, k71},
+    {kStereo, kStereo, true}, {kQuad, kStereo, true},  {k51, kStereo, true},     {kSurround, kStereo, true},
+    {k71, kStereo, true},     {kStereo, kQuad, false}, {k51, kQuad, false},      {kSurround, kQuad, false},
+    {k71, kQuad, false},      {kStereo, k51, false},   {k51, k51, true},         {kSurround, k51, false},
+    {k71, k51, false},        {kStereo, k71, false},   {k51, k71, false},        {kSurround, k71, false},
+    {k71, k71, true},
 };
 
-// Checks that a piece the chain cannot touch goes straight from input to output (the slot
-// buffers are not written) and comes out bit for bit as the planar path makes it, with the same
-// block header, for every accepted layout pair, odd frame counts, special values and each
-// instruction set the machine runs.
+// Checks that a piece the chain cannot touch goes straight from input to output where the pair
+// has a direct kernel (the slot buffers are not written) and comes out bit for bit as the planar
+// path makes it, with the same block header, for every accepted layout pair, odd frame counts,
+// special values and each instruction set the machine runs.
 TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
     RestoreInstructionSet restore;
     components.UninstallAll();
@@ -102,7 +104,7 @@ TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
                 FillSlots(Host(), kSlotSentinel);
                 std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
                 const std::vector<float> direct = Process(input);
-                ASSERT_TRUE(SlotsUntouched(Host()));
+                ASSERT_EQ(pair.direct, SlotsUntouched(Host()));
                 const PlanarBlock directHeader = Host()->block;
 
                 std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
