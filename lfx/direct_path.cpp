@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lfx/kernels/expand_kernels.h"
 #include "lfx/kernels/fold_kernels.h"
 #include "platform/cpu_features.h"
 #include "platform/fpu.h"
@@ -34,6 +35,34 @@ constexpr StereoFoldCase kStereoFolds[] = {
     {&kSevenOneToStereo, {RunDirectPlanReference, FoldSevenOneToStereoSse2, FoldSevenOneToStereoAvx2}},
 };
 
+// One expansion per layout pair that widens without a remix; the pattern says what it writes.
+struct ExpansionCase {
+    const ExpansionPattern* pattern;
+    DirectKernelTable kernels;
+};
+
+constexpr ExpansionCase kExpansions[] = {
+    {&kStereoToQuad, {RunDirectPlanReference, ExpandStereoToQuadSse2, ExpandStereoToQuadSse2}},
+    {&kStereoToFiveOne, {RunDirectPlanReference, ExpandStereoToFiveOneSse2, ExpandStereoToFiveOneSse2}},
+    {&kStereoToSevenOne, {RunDirectPlanReference, ExpandStereoToSevenOneSse2, ExpandStereoToSevenOneSse2}},
+    {&kFiveOneToSevenOne, {RunDirectPlanReference, ExpandFiveOneToSevenOneSse2, ExpandFiveOneToSevenOneSse2}},
+};
+
+bool MatchesExpansion(const DirectPlan& plan, const ExpansionPattern& pattern) {
+    if (plan.remixes || plan.inChannels != pattern.inChannels || plan.outChannels != pattern.outChannels ||
+        plan.outputCount != pattern.outChannels)
+        return false;
+    for (std::uint32_t c = 0; c < plan.outputCount; ++c) {
+        const DirectOutput& output = plan.outputs[c];
+        const bool matches = pattern.source[c] < 0
+                                 ? output.kind == DirectOutputKind::kZero
+                                 : output.kind == DirectOutputKind::kCopy &&
+                                       output.taps[0].channel == static_cast<std::uint32_t>(pattern.source[c]);
+        if (!matches) return false;
+    }
+    return true;
+}
+
 bool IsSameLayoutCopy(const DirectPlan& plan) {
     if (plan.remixes || plan.inChannels != plan.outChannels || plan.outputCount != plan.inChannels) return false;
     for (std::uint32_t c = 0; c < plan.outputCount; ++c)
@@ -54,13 +83,15 @@ bool MatchesStereoFold(const DirectPlan& plan, const StereoFoldPattern& pattern)
            MatchesColumn(plan.outputs[1], pattern.tapCount, pattern.right);
 }
 
-// The kernels of a plan: a copy or a fold with exactly the plan's taps; false when there is none.
-// The other pairs (into wider layouts, folds into quad, 5.1 and 7.1) keep the planar path: a
-// direct kernel general enough for them, with its taps read from the plan, measured two to four
-// times slower than the planar path's copy and mix kernels.
+// The kernels of a plan: a copy, an expansion or a fold with exactly the plan's steps; false when
+// there is none. The folds into quad, 5.1 and 7.1 keep the planar path: a direct kernel general
+// enough for them, with its taps read from the plan, measured two to four times slower than the
+// planar path's copy and mix kernels.
 bool ChooseKernels(DirectPlan* plan) {
     const DirectKernelTable* chosen = nullptr;
     if (IsSameLayoutCopy(*plan)) chosen = &kCopyKernels;
+    for (const ExpansionCase& expansion : kExpansions)
+        if (chosen == nullptr && MatchesExpansion(*plan, *expansion.pattern)) chosen = &expansion.kernels;
     for (const StereoFoldCase& fold : kStereoFolds)
         if (chosen == nullptr && MatchesStereoFold(*plan, *fold.pattern)) chosen = &fold.kernels;
     if (chosen == nullptr) return false;

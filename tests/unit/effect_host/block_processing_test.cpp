@@ -68,16 +68,16 @@ std::vector<float> SpecialFrames(std::uint32_t channels, std::uint32_t frames) {
 struct LayoutPair {
     std::uint32_t in;
     std::uint32_t out;
-    bool direct;  // whether the pair has a direct kernel: a copy, or a fold to stereo
+    bool direct;  // whether the pair has a direct kernel: a copy, an expansion or a fold to stereo
 };
 
 // Every layout pair the formats admit: every input into stereo; stereo and every input with the
 // front three into quad, 5.1 and 7.1.
 constexpr LayoutPair kAcceptedPairs[] = {
     {kStereo, kStereo, true}, {kQuad, kStereo, true},  {k51, kStereo, true},     {kSurround, kStereo, true},
-    {k71, kStereo, true},     {kStereo, kQuad, false}, {k51, kQuad, false},      {kSurround, kQuad, false},
-    {k71, kQuad, false},      {kStereo, k51, false},   {k51, k51, true},         {kSurround, k51, false},
-    {k71, k51, false},        {kStereo, k71, false},   {k51, k71, false},        {kSurround, k71, false},
+    {k71, kStereo, true},     {kStereo, kQuad, true},  {k51, kQuad, false},      {kSurround, kQuad, false},
+    {k71, kQuad, false},      {kStereo, k51, true},    {k51, k51, true},         {kSurround, k51, false},
+    {k71, k51, false},        {kStereo, k71, true},    {k51, k71, true},         {kSurround, k71, false},
     {k71, k71, true},
 };
 
