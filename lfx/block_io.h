@@ -23,8 +23,9 @@ void DeinterleaveInput(PlanarBlock* block, const ChannelMap& inputMap, const flo
 void InterleaveOutput(const PlanarBlock& block, const ChannelMap& outputMap, float* destination,
                       std::uint32_t channelCount);
 
-// The plain channel-by-channel loops that the two operations above specialise for common layouts.
-// They give the same results; tests compare the two.
+// The plain channel-by-channel loops that the two operations above replace, for 1 to 8 channels
+// with every channel mapped, by the copy kernels of lfx/kernels/. They give the same results;
+// tests compare the two.
 void DeinterleaveInputReference(PlanarBlock* block, const ChannelMap& inputMap, const float* source,
                                 std::uint32_t channelCount, std::uint32_t frameCount,
                                 float framesPerSecond);

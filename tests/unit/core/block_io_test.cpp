@@ -145,26 +145,29 @@ class BlockIoPathTest : public ::testing::TestWithParam<PathCase> {};
 // the reference loops give, tails and special values included.
 TEST_P(BlockIoPathTest, FastPathsMatchReference) {
     const PathCase& param = GetParam();
-    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set)
-    for (std::uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 1021u, 1023u, 1024u}) {
+    // Which set the machine runs shows in the test report (--gtest_output), also under Wine.
+    RecordProperty("supportedInstructionSet", InstructionSetName(SupportedInstructionSet()));
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         SCOPED_TRACE(InstructionSetName(static_cast<InstructionSet>(set)));
-        const std::vector<float> source = WithSpecials(param.channels, frames);
-        TestBlock fast;
-        TestBlock reference;
-        fast.Fill(kFrontCenter, 4.0f);
-        reference.Fill(kFrontCenter, 4.0f);
-        DeinterleaveInput(&fast.block, param.map, source.data(), param.channels, frames, 48000.0f);
-        DeinterleaveInputReference(&reference.block, param.map, source.data(), param.channels,
-                                   frames, 48000.0f);
-        ExpectSameBlock(fast, reference);
+        for (std::uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 1021u, 1023u, 1024u}) {
+            const std::vector<float> source = WithSpecials(param.channels, frames);
+            TestBlock fast;
+            TestBlock reference;
+            fast.Fill(kFrontCenter, 4.0f);
+            reference.Fill(kFrontCenter, 4.0f);
+            DeinterleaveInput(&fast.block, param.map, source.data(), param.channels, frames, 48000.0f);
+            DeinterleaveInputReference(&reference.block, param.map, source.data(), param.channels, frames, 48000.0f);
+            ExpectSameBlock(fast, reference);
 
-        fast.block.presentMask = param.presentMask;
-        std::vector<float> fastOut(param.channels * (frames + 1), kUntouched);
-        std::vector<float> referenceOut(fastOut);
-        InterleaveOutput(fast.block, param.map, fastOut.data(), param.channels);
-        InterleaveOutputReference(fast.block, param.map, referenceOut.data(), param.channels);
-        for (std::size_t i = 0; i < fastOut.size(); ++i) ASSERT_EQ(Bits(fastOut[i]), Bits(referenceOut[i])) << frames;
+            fast.block.presentMask = param.presentMask;
+            std::vector<float> fastOut(param.channels * (frames + 1), kUntouched);
+            std::vector<float> referenceOut(fastOut);
+            InterleaveOutput(fast.block, param.map, fastOut.data(), param.channels);
+            InterleaveOutputReference(fast.block, param.map, referenceOut.data(), param.channels);
+            for (std::size_t i = 0; i < fastOut.size(); ++i)
+                ASSERT_EQ(Bits(fastOut[i]), Bits(referenceOut[i])) << frames;
+        }
     }
     ForceInstructionSet(SupportedInstructionSet());
 }

@@ -274,17 +274,18 @@ class ChannelRemixerExactTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(ChannelRemixerExactTest, MatchesFrameByFrameRemix) {
     ChannelRemixer remixer;
     remixer.LoadMatrix(GetParam().table, GetParam().inputMask);
-    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set)
-    for (std::uint32_t frames : kFrameCounts) {
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         SCOPED_TRACE(InstructionSetName(static_cast<InstructionSet>(set)));
-        TestBlock actual;
-        TestBlock expected;
-        FillVaried(actual, GetParam().inputMask, frames);
-        FillVaried(expected, GetParam().inputMask, frames);
-        remixer.ApplyMatrix(&actual.block);
-        ApplyMatrixPerFrame(remixer.matrix, &expected.block);
-        ExpectSameSamples(actual, expected, frames);
+        for (std::uint32_t frames : kFrameCounts) {
+            TestBlock actual;
+            TestBlock expected;
+            FillVaried(actual, GetParam().inputMask, frames);
+            FillVaried(expected, GetParam().inputMask, frames);
+            remixer.ApplyMatrix(&actual.block);
+            ApplyMatrixPerFrame(remixer.matrix, &expected.block);
+            ExpectSameSamples(actual, expected, frames);
+        }
     }
     ForceInstructionSet(SupportedInstructionSet());
 }
