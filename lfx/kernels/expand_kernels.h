@@ -28,3 +28,8 @@ void ExpandStereoToQuadSse2(const DirectPlan&, const float*, float*, std::size_t
 void ExpandStereoToFiveOneSse2(const DirectPlan&, const float*, float*, std::size_t);
 void ExpandStereoToSevenOneSse2(const DirectPlan&, const float*, float*, std::size_t);
 void ExpandFiveOneToSevenOneSse2(const DirectPlan&, const float*, float*, std::size_t);
+
+void ExpandStereoToQuadAvx2(const DirectPlan&, const float*, float*, std::size_t);
+void ExpandStereoToFiveOneAvx2(const DirectPlan&, const float*, float*, std::size_t);
+void ExpandStereoToSevenOneAvx2(const DirectPlan&, const float*, float*, std::size_t);
+void ExpandFiveOneToSevenOneAvx2(const DirectPlan&, const float*, float*, std::size_t);
