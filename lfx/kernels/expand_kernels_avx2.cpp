@@ -45,7 +45,10 @@ ZAVO_TARGET_AVX2 void ExpandStereoToFiveOneAvx2(const DirectPlan& plan, const fl
     for (; j + 4 <= frames; j += 4) {
         const Pairs4 v = LoadPairs(source + 2 * j);
         float* d = destination + 6 * j;
-        StorePairs(d, _mm256_blend_pd(PairWhere<0, 0b0001>(v), PairWhere<1, 0b1000>(v), 0b1000));
+        // The blend is a macro in unoptimised builds: the operands go in as named values.
+        const Pairs4 first = PairWhere<0, 0b0001>(v);
+        const Pairs4 last = PairWhere<1, 0b1000>(v);
+        StorePairs(d, _mm256_blend_pd(first, last, 0b1000));
         StorePairs(d + 8, PairWhere<2, 0b0100>(v));
         StorePairs(d + 16, PairWhere<3, 0b0010>(v));
     }

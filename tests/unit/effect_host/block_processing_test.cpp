@@ -100,16 +100,24 @@ TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
             ASSERT_TRUE(ForceInstructionSet(set));
             for (const std::uint32_t frames : {1u, 3u, 5u, 7u, 127u, 481u, 1024u, 1031u}) {
                 SCOPED_TRACE(::testing::Message() << InstructionSetName(set) << ", " << frames << " frames");
+                // Buffers of exactly the period's size, so that the address sanitizer sees any
+                // access beyond the last frame.
                 const std::vector<float> input = SpecialFrames(inChannels, frames);
+                std::vector<float> direct(std::size_t{frames} * outChannels, 7.0f);
+                APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(input.data()), frames, BUFFER_VALID,
+                                              APO_CONNECTION_PROPERTY_SIGNATURE};
+                APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(direct.data()), 0, BUFFER_INVALID,
+                                               APO_CONNECTION_PROPERTY_SIGNATURE};
+                APO_CONNECTION_PROPERTY* ins[] = {&in};
+                APO_CONNECTION_PROPERTY* outs[] = {&out};
                 FillSlots(Host(), kSlotSentinel);
-                std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
-                const std::vector<float> direct = Process(input);
+                rt->APOProcess(1, ins, 1, outs);
                 ASSERT_EQ(pair.direct, SlotsUntouched(Host()));
                 const PlanarBlock directHeader = Host()->block;
 
                 std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
                 for (std::uint32_t offset = 0; offset < frames; offset += kMaxBlockFrames)
-                    Host()->RunPlanarPiece(inBuffer.data() + std::size_t{offset} * inChannels,
+                    Host()->RunPlanarPiece(input.data() + std::size_t{offset} * inChannels,
                                            outBuffer.data() + std::size_t{offset} * outChannels,
                                            std::min(frames - offset, kMaxBlockFrames));
                 EXPECT_EQ(directHeader.presentMask, Host()->block.presentMask);
