@@ -1,7 +1,9 @@
 // AVX2 expansions: the input's pairs or frames moved into place with 64-bit permutes and blends
 // against zero, one 32-byte store per output vector, the plain reference loop for the frames left
 // over. Pure moves and zeros, so the bits are those of the planar path's copies. Every kernel
-// clears the upper register halves before it returns into SSE code.
+// clears the upper register halves before it returns into SSE code. 5.1 into 7.1 has no AVX2
+// kernel: one frame per 32-byte step splits every other load across cache lines and measured
+// slower than the SSE2 kernel's two frames per step.
 #include "lfx/kernels/expand_kernels.h"
 
 #include "platform/simd_avx2.h"
@@ -70,16 +72,4 @@ ZAVO_TARGET_AVX2 void ExpandStereoToSevenOneAvx2(const DirectPlan& plan, const f
     }
     EndFloat8Code();
     RunDirectPlanReference(plan, source + 2 * j, destination + 8 * j, frames - j);
-}
-
-// FL+FR+FC+LFE+BL+BR -> the same and SL+SR: eight floats from each frame's first, the last two
-// (the next frame's front pair) replaced by zeros. The loop stops while a frame follows the one
-// it moves.
-ZAVO_TARGET_AVX2 void ExpandFiveOneToSevenOneAvx2(const DirectPlan& plan, const float* source, float* destination,
-                                                  std::size_t frames) {
-    std::size_t j = 0;
-    for (; j + 2 <= frames; ++j)
-        StoreFloat8(destination + 8 * j, _mm256_blend_ps(LoadFloat8(source + 6 * j), _mm256_setzero_ps(), 0xC0));
-    EndFloat8Code();
-    RunDirectPlanReference(plan, source + 6 * j, destination + 8 * j, frames - j);
 }
