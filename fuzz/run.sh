@@ -17,7 +17,7 @@ case $target_name in
   wave_reader) sources=("$root"/wave/*.cpp) ;;
   registry_script) sources=("$root/server/registry_script.cpp" "$root"/platform/portable/*.cpp "$root/platform/guids.cpp") ;;
   media_format)
-    sources=("$root"/apo/*.cpp "$root"/lfx/*.cpp "$root"/platform/portable/*.cpp "$root/platform/guids.cpp")
+    sources=("$root"/apo/*.cpp "$root"/lfx/*.cpp "$root"/lfx/kernels/*.cpp "$root"/platform/*.cpp "$root"/platform/portable/*.cpp)
     for source in "$root"/server/*.cpp; do
       [ "$source" = "$root/server/dll_main.cpp" ] || sources+=("$source")
     done ;;

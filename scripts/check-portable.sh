@@ -10,7 +10,7 @@ flags=(--target=x86_64-w64-mingw32 -std=c++20 -fsyntax-only -pedantic -Wall -Wex
        -isystem "$cxx" -isystem "$cxx/x86_64-w64-mingw32" -isystem "$cxx/backward" -I"$root")
 failed=0
 count=0
-for source in "$root"/{platform,lfx,apo,server}/*.cpp; do
+for source in "$root"/{platform,lfx,lfx/kernels,apo,server}/*.cpp; do
   count=$((count + 1))
   clang++ "${flags[@]}" "$source" || { echo "not portable: ${source#$root/}"; failed=$((failed + 1)); }
 done
