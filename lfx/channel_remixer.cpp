@@ -11,11 +11,11 @@ std::uint32_t MaskOf(float element) { return static_cast<std::uint32_t>(element)
 
 const float (*SelectTable(std::uint32_t targetMask))[kRemixRowWidth] {
     switch (targetMask) {
-        case 51:
+        case kLayoutQuad:
             return kRemixToQuad;
-        case 63:
+        case kLayout5Point1:
             return kRemixTo51;
-        case 1599:
+        case kLayout7Point1:
             return kRemixTo71;
         default:
             return kRemixToStereo;

@@ -41,9 +41,9 @@ public:
     ChannelRemixer(const ChannelRemixer&) = delete;
     ChannelRemixer& operator=(const ChannelRemixer&) = delete;
 
-    // Selects the table for targetMask (51 quad, 63 5.1, 1599 7.1, anything else stereo), loads
-    // it when it or the block's presentMask differs from what the matrix was loaded for, and
-    // applies the matrix to the block.
+    // Selects the table for targetMask (kLayoutQuad, kLayout5Point1, kLayout7Point1, anything
+    // else stereo), loads it when it or the block's presentMask differs from what the matrix was
+    // loaded for, and applies the matrix to the block.
     void Remix(PlanarBlock* block, std::uint32_t targetMask);
 
     // The load step of Remix on its own: makes matrix the table of targetMask normalised against
