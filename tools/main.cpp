@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "tools/apo_module.h"
 #include "tools/check/check_command.h"
+#include "tools/com_session.h"
 #include "tools/engine.h"
 #include "tools/inf/inf_verb.h"
 #include "tools/interrupts.h"
@@ -14,8 +15,6 @@
 #include "tools/settings_file.h"
 #include "tools/summary.h"
 #include "wave/test_signal.h"
-
-#include "components/reference_components.h"
 
 namespace {
 
@@ -37,39 +36,6 @@ int Interrupted(const lfxhost::Summary& summary) {
     Report(summary.outputStreamed ? "interrupted: the output stream ends early" : "interrupted: nothing written", 0);
     return lfxhost::InterruptExitStatus();
 }
-
-// The process joins the multithreaded apartment for the whole run, as the audio engine's threads do.
-class ComApartment {
-public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    HRESULT result() const { return result_; }
-
-private:
-    HRESULT result_;
-};
-
-// The reference effect components in the class table for the length of a run, so the APO's
-// CoCreateInstance of the component class ids finds them.
-class ReferenceComponents {
-public:
-    HRESULT Register() {
-        const HRESULT hr = RegisterReferenceComponents(cookies_);
-        registered_ = SUCCEEDED(hr);
-        return hr;
-    }
-    ~ReferenceComponents() {
-        if (registered_) RevokeReferenceComponents(cookies_);
-    }
-
-private:
-    DWORD cookies_[6] = {};
-    bool registered_ = false;
-};
 
 int Generate(const lfxhost::Options& options) {
     const DWORD mask = options.generateLayout->mask;
@@ -93,11 +59,13 @@ int Process(const lfxhost::Options& options) {
     lfxhost::EngineRequest request;
     std::string error;
     if (!CollectSettings(options, &request.settings, &error)) return Report(error, kUsageError);
-    const ComApartment apartment;
+    // The process joins the multithreaded apartment for the whole run, as the audio engine's
+    // threads do.
+    const lfxhost::ComApartment apartment;
     if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
     lfxhost::ApoModule module;
     if (!module.Load(options.apoPath, &error)) return Report(error, kRunFailed);
-    ReferenceComponents components;
+    lfxhost::ReferenceComponents components;
     if (options.registerComponents && FAILED(components.Register())) {
         return Report("registering the reference components failed", kRunFailed);
     }

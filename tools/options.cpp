@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-namespace lfxhost {
+#include "tools/guid_parse.h"
 
-const CLSID kDefaultApoClsid = {0xCEDCD345, 0x8C2C, 0x4928, {0xB8, 0xC9, 0xAE, 0x86, 0x73, 0x72, 0xA7, 0xCF}};
+namespace lfxhost {
 
 namespace {
 
@@ -48,41 +48,7 @@ bool ParsePeriod(std::string_view text, std::uint32_t* periodMs) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
-bool ParseClsid(std::string_view text, CLSID* clsid) {
-    static constexpr std::string_view kShape = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
-    if (text.size() != kShape.size()) return false;
-    unsigned char bytes[16] = {};
-    int digit = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (kShape[i] != 'X') {
-            if (text[i] != kShape[i]) return false;
-            continue;
-        }
-        const int value = HexDigit(text[i]);
-        if (value < 0) return false;
-        bytes[digit / 2] = static_cast<unsigned char>((bytes[digit / 2] << 4) | value);
-        ++digit;
-    }
-    clsid->Data1 = (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
-                   (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
-    clsid->Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
-    clsid->Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
-    for (int i = 0; i < 8; ++i) clsid->Data4[i] = bytes[8 + i];
-    return true;
-}
-
-namespace {
-
-// Walks the arguments of a processing run; each Take* method consumes one option.
+// Walks// Walks the arguments of a processing run; each Take* method consumes one option.
 class Parser {
 public:
     Parser(int argc, const char* const* argv, Options* options, std::string* error)
@@ -236,7 +202,7 @@ bool Parser::TakeApo() {
 bool Parser::TakeClsid() {
     std::string_view text;
     if (!Value("--clsid", &text)) return false;
-    if (!ParseClsid(text, &options_->clsid)) {
+    if (!ParseGuid(text, &options_->clsid)) {
         return Fail("--clsid: '" + std::string(text) +
                     "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
     }

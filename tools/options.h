@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "server/module_identity.h"
 #include "tools/audio_format.h"
 #include "tools/setting.h"
 #include "wave/wave_writer.h"
@@ -14,7 +15,7 @@
 namespace lfxhost {
 
 // The class id of ZAVOLFX, the APO the tool hosts unless --clsid names another.
-extern const CLSID kDefaultApoClsid;
+inline constexpr CLSID kDefaultApoClsid = CLSID_ZAVOLFX;
 
 // A setting that changes when the stream reaches a time.
 struct TimedChange {
@@ -65,9 +66,6 @@ struct Options {
 // Parses argv[1] to argv[argc - 1]. On failure returns false with the reason in `error`, in
 // one line without the program's name.
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
-
-// Parses a class id "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", in either case, as --clsid takes it.
-bool ParseClsid(std::string_view text, CLSID* clsid);
 
 // The text --help prints.
 std::string UsageText();

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "components/reference_components.h"
 #include "platform/platform.h"
 #include "tools/check/check_options.h"
 #include "tools/check/check_runner.h"
+#include "tools/com_session.h"
 #include "tools/hresult_text.h"
 #include "wave/file_io.h"
 
@@ -99,12 +99,10 @@ int RunCheckCommand(int argc, const char* const* argv) {
         std::fputs(CheckUsageText().c_str(), stdout);
         return kPassed;
     }
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(apartment)) return Complain("CoInitializeEx failed", kFailed);
-    DWORD cookies[6] = {};
-    const bool components = options.registerComponents && SUCCEEDED(RegisterReferenceComponents(cookies));
-    if (options.registerComponents && !components) {
-        CoUninitialize();
+    const ComApartment apartment;
+    if (FAILED(apartment.result())) return Complain("CoInitializeEx failed", kFailed);
+    ReferenceComponents components;
+    if (options.registerComponents && FAILED(components.Register())) {
         return Complain("registering the reference components failed", kFailed);
     }
 
@@ -114,8 +112,6 @@ int RunCheckCommand(int argc, const char* const* argv) {
     ModuleLoader load;
 #ifdef _WIN32
     if (!ModulePath(options.apoPath, &target.modulePath, &error)) {
-        if (components) RevokeReferenceComponents(cookies);
-        CoUninitialize();
         return Complain(error, kFailed);
     }
     load = &LoadDll;
@@ -137,8 +133,6 @@ int RunCheckCommand(int argc, const char* const* argv) {
 #ifdef _WIN32
     FreeDll(&target);
 #endif
-    if (components) RevokeReferenceComponents(cookies);
-    CoUninitialize();
     return report.failed > 0 ? kFailed : kPassed;
 }
 

@@ -28,7 +28,4 @@ const char* InfIdentifierValue(std::string_view token);
 // "{fmtid},pid" of a property key, with upper-case hexadecimal digits.
 std::string PropertyKeyText(const PROPERTYKEY& key);
 
-// Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in either case.
-bool ParseGuid(std::string_view text, GUID* guid);
-
 }  // namespace lfxhost::inf

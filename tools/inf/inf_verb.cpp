@@ -12,6 +12,8 @@
 #include "tools/apo_module.h"
 #include "tools/audio_format.h"
 #include "tools/com_ptr.h"
+#include "tools/com_session.h"
+#include "tools/guid_parse.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
@@ -31,20 +33,6 @@ int Report(const std::string& error, int status) {
     std::fprintf(stderr, "lfxhost inf: %s\n", error.c_str());
     return status;
 }
-
-class ComApartment {
-public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    HRESULT result() const { return result_; }
-
-private:
-    HRESULT result_;
-};
 
 std::string FileName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "components/reference_components.h"
 #include "platform/platform.h"
 #include "tools/apo_module.h"
+#include "tools/com_session.h"
 #include "tools/measure/measure_options.h"
 #include "tools/measure/measurement.h"
 #include "tools/measure/plot_file.h"
@@ -24,32 +24,6 @@ int Report(const std::string& error, int status) {
     std::fprintf(stderr, "lfxhost measure: %s\n", error.c_str());
     return status;
 }
-
-// The multithreaded apartment for the whole measurement, as the audio engine's threads have it,
-// and the reference components in the class table while the APO may create them.
-class Environment {
-public:
-    bool Start(bool registerComponents, std::string* error) {
-        joined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        if (!joined_) return Fail("CoInitializeEx failed", error);
-        registered_ = registerComponents && SUCCEEDED(RegisterReferenceComponents(cookies_));
-        if (registerComponents && !registered_) return Fail("registering the reference components failed", error);
-        return true;
-    }
-    ~Environment() {
-        if (registered_) RevokeReferenceComponents(cookies_);
-        if (joined_) CoUninitialize();
-    }
-
-private:
-    static bool Fail(const char* text, std::string* error) {
-        *error = text;
-        return false;
-    }
-    DWORD cookies_[6] = {};
-    bool joined_ = false;
-    bool registered_ = false;
-};
 
 bool Prepare(const MeasureOptions& options, MeasureRequest* request, std::string* error) {
     for (const std::string& file : options.settingsFiles) {
@@ -80,8 +54,14 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     }
     MeasureRequest request;
     if (!Prepare(options, &request, &error)) return Report(error, kUsageError);
-    Environment environment;
-    if (!environment.Start(options.registerComponents, &error)) return Report(error, kRunFailed);
+    // The apartment and the reference components last the whole measurement, as the audio
+    // engine's threads have them.
+    const ComApartment apartment;
+    if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
+    ReferenceComponents components;
+    if (options.registerComponents && FAILED(components.Register())) {
+        return Report("registering the reference components failed", kRunFailed);
+    }
     ApoModule module;
     if (!module.Load(options.apoPath, &error)) return Report(error, kRunFailed);
     request.setup.getClassObject = module.getClassObject();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "tools/guid_parse.h"
+
 namespace lfxhost::measure {
 namespace {
 
@@ -173,7 +175,7 @@ bool Parser::TakeApo() {
 bool Parser::TakeClsid() {
     std::string_view text;
     if (!Value("--clsid", &text)) return false;
-    if (!ParseClsid(text, &options_->clsid)) {
+    if (!ParseGuid(text, &options_->clsid)) {
         return Fail("--clsid: '" + std::string(text) +
                     "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
     }
