@@ -1,5 +1,7 @@
-// The checks create COM objects and register the enumerator class, as the tool does after
-// joining the multithreaded apartment; the test program joins it once for all tests.
+// For the test programs of the tool: they create COM objects and register classes, as the tool
+// does after joining the multithreaded apartment, so the program joins it once for all tests.
+// Not part of the support library: a program links it by naming it among its sources, since
+// nothing refers to it.
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
