@@ -116,17 +116,6 @@ UNCOMPRESSEDAUDIOFORMAT DescribeWaveSamples(const wave::WaveFormat& format) {
     return result;
 }
 
-UNCOMPRESSEDAUDIOFORMAT FloatFormat(DWORD channels, DWORD mask, FLOAT32 framesPerSecond) {
-    UNCOMPRESSEDAUDIOFORMAT result{};
-    result.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    result.dwSamplesPerFrame = channels;
-    result.dwBytesPerSampleContainer = 4;
-    result.dwValidBitsPerSample = 32;
-    result.fFramesPerSecond = framesPerSecond;
-    result.dwChannelMask = mask;
-    return result;
-}
-
 bool IsFloat32(const UNCOMPRESSEDAUDIOFORMAT& format) {
     return IsEqualGUID(format.guidFormatType, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) &&
            format.dwBytesPerSampleContainer == 4 && format.dwValidBitsPerSample == 32;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "tools/float_format.h"
 #include "wave/wave_format.h"
 
 namespace lfxhost {
@@ -41,8 +42,6 @@ WORD PositionCount(DWORD mask);
 // bits, channel count, rate and mask as the file gives them.
 UNCOMPRESSEDAUDIOFORMAT DescribeWaveSamples(const wave::WaveFormat& format);
 
-// 32-bit float samples in 4-byte containers.
-UNCOMPRESSEDAUDIOFORMAT FloatFormat(DWORD channels, DWORD mask, FLOAT32 framesPerSecond);
 
 // True for 32-bit float in 4-byte containers.
 bool IsFloat32(const UNCOMPRESSEDAUDIOFORMAT& format);

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "tools/com_object.h"
+
 namespace lfxhost {
 
 const WCHAR kOfflineEndpointId[] = WIDE("{0.0.0.00000000}.{lfxhost-offline-endpoint}");
@@ -13,27 +15,10 @@ namespace {
 
 // One enumerator object. Each holds the shared client list, so a client list outlives every
 // enumerator the APO still holds.
-class DeviceEnumerator final : public IMMDeviceEnumerator {
+class DeviceEnumerator final : public ComObject<IMMDeviceEnumerator, IID_IMMDeviceEnumerator> {
 public:
     explicit DeviceEnumerator(std::shared_ptr<EndpointNotifications> notifications)
         : notifications_(std::move(notifications)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IMMDeviceEnumerator)) {
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        *ppv = static_cast<IMMDeviceEnumerator*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refCount_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     // An offline run has no devices to enumerate.
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection** devices) override {
@@ -59,29 +44,13 @@ public:
 private:
     ~DeviceEnumerator() = default;
 
-    std::atomic<ULONG> refCount_{1};
     std::shared_ptr<EndpointNotifications> notifications_;
 };
 
-class DeviceEnumeratorFactory final : public IClassFactory {
+class DeviceEnumeratorFactory final : public ComObject<IClassFactory, IID_IClassFactory> {
 public:
     explicit DeviceEnumeratorFactory(std::shared_ptr<EndpointNotifications> notifications)
         : notifications_(std::move(notifications)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refCount_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
@@ -98,7 +67,6 @@ public:
 private:
     ~DeviceEnumeratorFactory() = default;
 
-    std::atomic<ULONG> refCount_{1};
     std::shared_ptr<EndpointNotifications> notifications_;
 };
 

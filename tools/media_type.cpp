@@ -45,23 +45,6 @@ HRESULT CreateMediaType(const UNCOMPRESSEDAUDIOFORMAT& format, IAudioMediaType**
 
 MediaType::MediaType(const WAVEFORMATEXTENSIBLE& format) : format_(format) {}
 
-HRESULT MediaType::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IAudioMediaType)) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IAudioMediaType*>(this);
-    return S_OK;
-}
-
-ULONG MediaType::AddRef() { return ++refCount_; }
-
-ULONG MediaType::Release() {
-    const ULONG left = --refCount_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT MediaType::IsCompressedFormat(BOOL* compressed) {
     if (compressed == nullptr) return E_POINTER;
     const bool uncompressed = IsEqualGUID(format_.SubFormat, KSDATAFORMAT_SUBTYPE_PCM) ||

@@ -4,9 +4,9 @@
 // through the interface.
 #pragma once
 
-#include <atomic>
 
 #include "platform/platform.h"
+#include "tools/com_object.h"
 
 namespace lfxhost {
 
@@ -18,14 +18,9 @@ HRESULT CreateMediaType(const UNCOMPRESSEDAUDIOFORMAT& format, IAudioMediaType**
 // The WAVEFORMATEXTENSIBLE that CreateMediaType builds for the description.
 WAVEFORMATEXTENSIBLE BuildWaveFormat(const UNCOMPRESSEDAUDIOFORMAT& format);
 
-class MediaType final : public IAudioMediaType {
+class MediaType final : public ComObject<IAudioMediaType, IID_IAudioMediaType> {
 public:
     explicit MediaType(const WAVEFORMATEXTENSIBLE& format);
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IAudioMediaType
     HRESULT STDMETHODCALLTYPE IsCompressedFormat(BOOL* compressed) override;
@@ -36,7 +31,6 @@ public:
 private:
     ~MediaType() = default;
 
-    std::atomic<ULONG> refCount_{1};
     WAVEFORMATEXTENSIBLE format_;
 };
 

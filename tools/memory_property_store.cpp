@@ -38,23 +38,6 @@ HRESULT MemoryPropertyStore::SetString(const PROPERTYKEY& key, const WCHAR* valu
     }
 }
 
-HRESULT MemoryPropertyStore::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IPropertyStore*>(this);
-    return S_OK;
-}
-
-ULONG MemoryPropertyStore::AddRef() { return ++refCount_; }
-
-ULONG MemoryPropertyStore::Release() {
-    const ULONG left = --refCount_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT MemoryPropertyStore::GetCount(DWORD* count) {
     if (count == nullptr) return E_POINTER;
     std::lock_guard<std::mutex> guard(lock_);

@@ -5,27 +5,22 @@
 // reads it.
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/com_object.h"
 
 namespace lfxhost {
 
-class MemoryPropertyStore final : public IPropertyStore {
+class MemoryPropertyStore final : public ComObject<IPropertyStore, IID_IPropertyStore> {
 public:
     // A new empty store with one reference, or null when memory is exhausted.
     static MemoryPropertyStore* Create();
 
     HRESULT SetUInt32(const PROPERTYKEY& key, UINT32 value);
     HRESULT SetString(const PROPERTYKEY& key, const WCHAR* value);
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IPropertyStore. SetValue takes VT_UI4 and VT_LPWSTR, and VT_EMPTY to remove the key; any
     // other type gives E_INVALIDARG. Commit has nothing to do.
@@ -49,7 +44,6 @@ private:
     HRESULT Store(Entry entry);
     void Remove(const PROPERTYKEY& key);
 
-    std::atomic<ULONG> refCount_{1};
     std::mutex lock_;
     std::vector<Entry> entries_;
 };

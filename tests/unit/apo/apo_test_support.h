@@ -13,6 +13,7 @@
 #include "server/module_identity.h"
 #include "platform/platform.h"
 #include "tests/support/float_format.h"
+#include "tools/com_ptr.h"
 
 namespace apo_test {
 
@@ -42,40 +43,19 @@ inline bool SameBits(const UNCOMPRESSEDAUDIOFORMAT& a, const UNCOMPRESSEDAUDIOFO
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
-// Owns one reference to a media type.
-class TypeRef {
+// Owns one reference to a media type (the tool's owning pointer), made from a description.
+class TypeRef : public lfxhost::ComPtr<IAudioMediaType> {
 public:
     TypeRef() = default;
-    explicit TypeRef(const UNCOMPRESSEDAUDIOFORMAT& format) { CreateMediaTypeFromUncompressedFormat(&format, &p); }
-    ~TypeRef() { Reset(); }
-    TypeRef(const TypeRef&) = delete;
-    TypeRef& operator=(const TypeRef&) = delete;
-    TypeRef(TypeRef&& other) noexcept : p(other.p) { other.p = nullptr; }
-    TypeRef& operator=(TypeRef&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            p = other.p;
-            other.p = nullptr;
-        }
-        return *this;
+    explicit TypeRef(const UNCOMPRESSEDAUDIOFORMAT& format) {
+        CreateMediaTypeFromUncompressedFormat(&format, Receive());
     }
-    void Reset() {
-        if (p != nullptr) p->Release();
-        p = nullptr;
-    }
-    IAudioMediaType* get() const { return p; }
-    IAudioMediaType** out() {
-        Reset();
-        return &p;
-    }
+    IAudioMediaType** out() { return Receive(); }
     UNCOMPRESSEDAUDIOFORMAT Description() const {
         UNCOMPRESSEDAUDIOFORMAT format = {};
-        p->GetUncompressedAudioFormat(&format);
+        get()->GetUncompressedAudioFormat(&format);
         return format;
     }
-
-private:
-    IAudioMediaType* p = nullptr;
 };
 
 // A media type of the test's own: it answers a fixed description (or a fixed error) and, when
