@@ -1,49 +1,65 @@
 #include "tests/support/fake_property_store.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-FakePropertyStore* FakePropertyStore::Create() { return new FakePropertyStore(); }
+namespace {
 
-FakePropertyStore::Entry* FakePropertyStore::Find(const PROPERTYKEY& key) {
-    for (auto& e : entries_)
-        if (IsEqualGUID(e.key.fmtid, key.fmtid) && e.key.pid == key.pid) return &e;
-    return nullptr;
+bool SameKey(const PROPERTYKEY& a, const PROPERTYKEY& b) {
+    return IsEqualGUID(a.fmtid, b.fmtid) && a.pid == b.pid;
 }
 
-FakePropertyStore::Entry& FakePropertyStore::FindOrAdd(const PROPERTYKEY& key) {
-    if (Entry* e = Find(key)) return *e;
-    entries_.push_back(Entry{key, VT_EMPTY, 0, {}, S_OK});
-    return entries_.back();
+// A failed store call is a broken test set-up, not a case under test.
+void Require(HRESULT hr) {
+    if (FAILED(hr)) throw std::runtime_error("the fake property store could not store a value");
+}
+
+}  // namespace
+
+FakePropertyStore* FakePropertyStore::Create() {
+    lfxhost::MemoryPropertyStore* values = lfxhost::MemoryPropertyStore::Create();
+    if (values == nullptr) throw std::bad_alloc();
+    return new FakePropertyStore(values);
+}
+
+FakePropertyStore::FakePropertyStore(lfxhost::MemoryPropertyStore* values) { values_.Attach(values); }
+
+HRESULT FakePropertyStore::FailureOf(const PROPERTYKEY& key) const {
+    for (const Failure& failure : failures_) {
+        if (SameKey(failure.key, key)) return failure.error;
+    }
+    return S_OK;
+}
+
+void FakePropertyStore::ClearFailure(const PROPERTYKEY& key) {
+    std::lock_guard<std::mutex> guard(lock_);
+    failures_.erase(std::remove_if(failures_.begin(), failures_.end(),
+                                   [&](const Failure& failure) { return SameKey(failure.key, key); }),
+                    failures_.end());
 }
 
 void FakePropertyStore::SetUInt32(const PROPERTYKEY& key, UINT32 value) {
-    std::lock_guard<std::mutex> guard(lock_);
-    Entry& e = FindOrAdd(key);
-    e.type = VT_UI4;
-    e.number = value;
-    e.failure = S_OK;
+    ClearFailure(key);
+    Require(values_->SetUInt32(key, value));
 }
 
 void FakePropertyStore::SetString(const PROPERTYKEY& key, const std::u16string& value) {
-    std::lock_guard<std::mutex> guard(lock_);
-    Entry& e = FindOrAdd(key);
-    e.type = VT_LPWSTR;
-    e.text = value;
-    e.failure = S_OK;
+    ClearFailure(key);
+    const std::basic_string<WCHAR> text(value.begin(), value.end());
+    Require(values_->SetString(key, text.c_str()));
 }
 
 void FakePropertyStore::Remove(const PROPERTYKEY& key) {
-    std::lock_guard<std::mutex> guard(lock_);
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) {
-                                      return IsEqualGUID(e.key.fmtid, key.fmtid) && e.key.pid == key.pid;
-                                  }),
-                   entries_.end());
+    ClearFailure(key);
+    PROPVARIANT empty;
+    PropVariantInit(&empty);
+    Require(values_->SetValue(key, empty));
 }
 
 void FakePropertyStore::FailKey(const PROPERTYKEY& key, HRESULT error) {
+    ClearFailure(key);
     std::lock_guard<std::mutex> guard(lock_);
-    FindOrAdd(key).failure = error;
+    failures_.push_back(Failure{key, error});
 }
 
 HRESULT FakePropertyStore::QueryInterface(REFIID riid, void** ppv) {
@@ -64,38 +80,27 @@ ULONG FakePropertyStore::Release() {
     return static_cast<ULONG>(left);
 }
 
-HRESULT FakePropertyStore::GetCount(DWORD* count) {
-    std::lock_guard<std::mutex> guard(lock_);
-    *count = static_cast<DWORD>(entries_.size());
-    return S_OK;
-}
+HRESULT FakePropertyStore::GetCount(DWORD* count) { return values_->GetCount(count); }
 
-HRESULT FakePropertyStore::GetAt(DWORD index, PROPERTYKEY* key) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (index >= entries_.size()) return E_INVALIDARG;
-    *key = entries_[index].key;
-    return S_OK;
-}
+HRESULT FakePropertyStore::GetAt(DWORD index, PROPERTYKEY* key) { return values_->GetAt(index, key); }
 
+// A key set to fail fails whether or not it holds a value; an absent key reads as VT_EMPTY, as
+// property stores do.
 HRESULT FakePropertyStore::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
     ++getValueCount_;
-    std::lock_guard<std::mutex> guard(lock_);
-    PropVariantInit(value);
-    Entry* e = Find(key);
-    if (e == nullptr) return S_OK;  // an absent key reads as VT_EMPTY, as property stores do
-    if (FAILED(e->failure)) return e->failure;
-    value->vt = e->type;
-    if (e->type == VT_UI4) value->ulVal = e->number;
-    if (e->type == VT_LPWSTR) {
-        auto* text = static_cast<WCHAR*>(CoTaskMemAlloc((e->text.size() + 1) * sizeof(WCHAR)));
-        if (text == nullptr) return E_OUTOFMEMORY;
-        for (std::size_t i = 0; i < e->text.size(); ++i) text[i] = static_cast<WCHAR>(e->text[i]);
-        text[e->text.size()] = 0;
-        value->pwszVal = text;
+    HRESULT failure = S_OK;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        failure = FailureOf(key);
     }
-    return S_OK;
+    if (FAILED(failure)) {
+        PropVariantInit(value);
+        return failure;
+    }
+    return values_->GetValue(key, value);
 }
 
+// Writes through the interface take numbers only, as the tests that use it need.
 HRESULT FakePropertyStore::SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) {
     if (value.vt == VT_UI4) {
         SetUInt32(key, value.ulVal);

@@ -1,6 +1,7 @@
-// An in-memory property store for tests: VT_UI4 and VT_LPWSTR values, per-key failures, a count
-// of GetValue calls and, when asked, an entry in a call log for every Release. Thread-safe, since
-// notifications read it from another thread.
+// A property store for tests: the tool's in-memory store (tools/memory_property_store.h) holds the
+// VT_UI4 and VT_LPWSTR values; this adds per-key failures, a count of GetValue calls and, when
+// asked, an entry in a call log for every Release. Thread-safe, since notifications read it from
+// another thread.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,8 @@
 
 #include "platform/platform.h"
 #include "tests/support/call_log.h"
+#include "tools/com_ptr.h"
+#include "tools/memory_property_store.h"
 
 class FakePropertyStore final : public IPropertyStore {
 public:
@@ -38,19 +41,19 @@ public:
     HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
 
 private:
-    FakePropertyStore() = default;
-    struct Entry {
+    explicit FakePropertyStore(lfxhost::MemoryPropertyStore* values);
+    struct Failure {
         PROPERTYKEY key;
-        VARTYPE type;
-        UINT32 number;
-        std::u16string text;
-        HRESULT failure;
+        HRESULT error;
     };
-    Entry* Find(const PROPERTYKEY& key);
-    Entry& FindOrAdd(const PROPERTYKEY& key);
+    // The failure set for the key, or S_OK. Called with lock_ held.
+    HRESULT FailureOf(const PROPERTYKEY& key) const;
+    void ClearFailure(const PROPERTYKEY& key);
 
+    lfxhost::ComPtr<lfxhost::MemoryPropertyStore> values_;
+    // Guards failures_; the value store locks itself.
     mutable std::mutex lock_;
-    std::vector<Entry> entries_;
+    std::vector<Failure> failures_;
     std::atomic<LONG> count_{1};
     std::atomic<int> getValueCount_{0};
     CallLog* releaseLog_ = nullptr;
