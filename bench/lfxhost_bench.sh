@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The host tool's figures: its real-time factor and APOProcess cost over a minute of 7.1 test
+# lfxhost's figures: its real-time factor and APOProcess cost over a minute of 7.1 test
 # signal rendered to stereo, and its peak memory (/usr/bin/time -v) on every path a file can take,
 # for a short and a long input, to show that memory does not grow with the length: file to file,
 # a pipe in, a pipe out, pipes both ways, and a 96 kHz mono input resampled and upmixed.

@@ -7,7 +7,6 @@ function(zavo_library name)
   if(ARG_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
-  set_property(GLOBAL APPEND PROPERTY ZAVO_LIBRARIES ${name})
 endfunction()
 
 # zavo_test(NAME SOURCES... [LINK libs...]): a GoogleTest program registered with ctest as one

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/skipped_in_this_build.h"
-#include "tests/unit/host/run_tool.h"
+#include "tests/unit/lfxhost/run_tool.h"
 #include "tools/check/check_runner.h"
 
 namespace checktest {
@@ -13,8 +13,8 @@ namespace {
 // check is the exception: its figures are those of a test machine busy with other tests, not the
 // module's, so its line may fail here (the slow fault of the check module proves that it can).
 TEST(LfxhostCheckTest, ProjectModuleFailsNoCheck) {
-    hosttest::TempFolder scratch;
-    const hosttest::ToolResult result = hosttest::RunTool(scratch, {"check", "--seconds", "0.3"});
+    tooltest::TempFolder scratch;
+    const tooltest::ToolResult result = tooltest::RunTool(scratch, {"check", "--seconds", "0.3"});
     std::size_t lines = 0;
     bool timingFailed = false;
     std::size_t start = 0;
@@ -40,7 +40,7 @@ TEST(LfxhostCheckTest, ProjectModuleFailsNoCheck) {
 class RegisteredProjectModule {
 public:
     RegisteredProjectModule() {
-        std::string path = hosttest::ProgramPath();
+        std::string path = tooltest::ProgramPath();
         path = path.substr(0, path.rfind('\\') + 1) + "ZAVOLFXAPO.dll";
         module_ = LoadLibraryA(path.c_str());
         if (module_ != nullptr) registered_ = Call("DllRegisterServer") == S_OK;
@@ -67,8 +67,8 @@ private:
 TEST(LfxhostCheckTest, ProjectModuleRegistersWhatItReports) {
     const RegisteredProjectModule registration;
     ASSERT_TRUE(registration.registered());
-    hosttest::TempFolder scratch;
-    const hosttest::ToolResult result = hosttest::RunTool(scratch, {"check", "--only", "registration"});
+    tooltest::TempFolder scratch;
+    const tooltest::ToolResult result = tooltest::RunTool(scratch, {"check", "--only", "registration"});
     EXPECT_EQ(0, result.status) << result.out << result.err;
     EXPECT_EQ(0u, result.out.rfind("PASS  registration:", 0)) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("matches value by value")) << result.out;
@@ -83,11 +83,11 @@ SKIPPED_IN_THIS_BUILD(TEST, LfxhostCheckTest, ProjectModuleRegistersWhatItReport
 
 // Checks that a bad command line is a usage error with a one-line reason.
 TEST(LfxhostCheckTest, RefusesUnknownArguments) {
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder scratch;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"check", "--frobnicate"}, {"check", "--seconds", "-1"}, {"check", "--only", "nothing"},
              {"check", "--clsid", "{not-a-class-id}"}}) {
-        const hosttest::ToolResult result = hosttest::RunTool(scratch, args);
+        const tooltest::ToolResult result = tooltest::RunTool(scratch, args);
         EXPECT_EQ(2, result.status) << args[1];
         EXPECT_EQ(0u, result.err.rfind("lfxhost: check", 0)) << result.err;
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/host/host_test_files.h"
+#include "tests/unit/lfxhost/tool_test_files.h"
 #include "tests/unit/server/test_registry.h"
 #include "tests/windows/module_under_test.h"
 
@@ -101,7 +101,7 @@ protected:
         ASSERT_EQ(0, RunRegsvr32(L"/s " + Quoted(module_test::DllPath())));
         input_ = folder_.Path("in.wav");
         samples_ = Noise(kRate);
-        hosttest::WriteWave(input_, hosttest::FloatWave(2, kRate, 0x3), samples_);
+        tooltest::WriteWave(input_, tooltest::FloatWave(2, kRate, 0x3), samples_);
     }
     void TearDown() override {
         RunRegsvr32(L"/u /s " + Quoted(ComponentsDllPath()));
@@ -129,7 +129,7 @@ protected:
         const long long latency = LatencyFrames(text);
         EXPECT_GE(latency, 0) << text;
         if (latency < 0) return -1;
-        const hosttest::WaveData out = hosttest::ReadWave(output);
+        const tooltest::WaveData out = tooltest::ReadWave(output);
         EXPECT_EQ(kRate, out.frames());
         EXPECT_EQ(2, out.format.channels);
         if (out.frames() != kRate || out.format.channels != 2) return -1;
@@ -141,7 +141,7 @@ protected:
         return latency;
     }
 
-    hosttest::TempFolder folder_;
+    tooltest::TempFolder folder_;
     std::string input_;
     std::vector<float> samples_;
 };

@@ -15,15 +15,15 @@ using lfxhost::measure::Measurement;
 // Checks that the XML check refuses each of the usual ways of breaking a document, and accepts
 // the same document unbroken.
 TEST(XmlCheckTest, RefusesMalformedDocuments) {
-    std::vector<hosttest::XmlElement> elements;
+    std::vector<tooltest::XmlElement> elements;
     std::string error;
-    EXPECT_TRUE(hosttest::ParseXml("<?xml version=\"1.0\"?>\n<a x=\"1 &amp; 2\"><b/><!-- c --><c y='&#x3C;'>t</c></a>\n",
+    EXPECT_TRUE(tooltest::ParseXml("<?xml version=\"1.0\"?>\n<a x=\"1 &amp; 2\"><b/><!-- c --><c y='&#x3C;'>t</c></a>\n",
                                    &elements, &error))
         << error;
     EXPECT_EQ(elements.size(), 3u);
     for (const char* broken : {"<a><b></a></b>", "<a>", "<a x=1/>", "<a x=\"<\"/>", "<a x=\"&bad;\"/>", "<a>&</a>",
                                "<a/><b/>", "<a x=\"1\" x=\"2\"/>", "<a x=\"1\"y=\"2\"/>", "text", "<a/>tail"}) {
-        EXPECT_FALSE(hosttest::ParseXml(broken, &elements, &error)) << broken;
+        EXPECT_FALSE(tooltest::ParseXml(broken, &elements, &error)) << broken;
     }
 }
 
@@ -53,11 +53,11 @@ Measurement MadeUp() {
 // channel's curve, and shows a silent channel as silent in its legend.
 TEST(SvgPlotTest, EscapesTextsAndNamesEveryCurve) {
     const std::string svg = lfxhost::measure::RenderPlotSvg(MadeUp());
-    std::vector<hosttest::XmlElement> elements;
+    std::vector<tooltest::XmlElement> elements;
     std::string error;
-    ASSERT_TRUE(hosttest::ParseXml(svg, &elements, &error)) << error;
+    ASSERT_TRUE(tooltest::ParseXml(svg, &elements, &error)) << error;
     std::vector<std::string> names;
-    for (const hosttest::XmlElement& e : elements) {
+    for (const tooltest::XmlElement& e : elements) {
         if (e.name == "polyline") names.push_back(e.attributes.at("class") + " " + e.attributes.at("data-name"));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"response FL", "response FR", "response FC", "envelope at 0.500 s"}));

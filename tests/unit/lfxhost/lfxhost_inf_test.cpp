@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 #include "run_tool.h"
 
 namespace {
 
-using hosttest::RunTool;
-using hosttest::ToolResult;
+using tooltest::RunTool;
+using tooltest::ToolResult;
 
 // The module beside the program; natively only its file name is used.
 std::string ModulePath() {
-    const std::string program = hosttest::ProgramPath();
+    const std::string program = tooltest::ProgramPath();
     return program.substr(0, program.find_last_of("/\\") + 1) + "ZAVOLFXAPO.dll";
 }
 
@@ -38,8 +38,8 @@ std::string InfText(const std::string& path) {
 // friendly name and record values, the component classes, a settings file's value, and a fresh
 // extension id on every run.
 TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
     {
         std::ofstream settings(folder.Path("settings.txt"));
         settings << "# initial endpoint settings\nPKEY_Lfx_Component3Enable=1\n";
@@ -81,8 +81,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
 
 // Checks the usage errors: each is one line naming the problem, with exit status 2 and no files.
 TEST(LfxhostInfTest, RefusesBadArguments) {
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
     const std::string out = folder.Path("package");
     const struct {
         std::vector<std::string> args;
@@ -109,8 +109,8 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
 
 // Checks that a class id the module does not serve fails the run with the module's answer.
 TEST(LfxhostInfTest, ReportsAClassTheModuleDoesNotServe) {
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
     const ToolResult result = RunTool(scratch, {"inf", "--apo", ModulePath(), "--clsid",
                                                 "{00000000-0000-0000-0000-000000000001}", "--out", folder.Path("p")});
     EXPECT_EQ(result.status, 1);

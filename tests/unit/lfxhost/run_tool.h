@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 
-namespace hosttest {
+namespace tooltest {
 
 struct ToolResult {
     int status = -1;
@@ -24,4 +24,4 @@ std::string ReadText(const std::string& path);
 // With `pipeFrom`, standard input is that file's content through a pipe (never seekable).
 ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args, const std::string& pipeFrom = "");
 
-}  // namespace hosttest
+}  // namespace tooltest

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace hosttest {
+namespace tooltest {
 
 struct XmlElement {
     std::string name;
@@ -20,4 +20,4 @@ struct XmlElement {
 // True when `text` is well-formed; otherwise false with the reason and its offset in `error`.
 bool ParseXml(const std::string& text, std::vector<XmlElement>* elements, std::string* error);
 
-}  // namespace hosttest
+}  // namespace tooltest

@@ -18,18 +18,18 @@
 #include <unistd.h>
 #endif
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 #include "run_tool.h"
 #include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/wave/wave_bytes.h"
 
 namespace {
 
-using hosttest::FloatWave;
-using hosttest::ReadWave;
-using hosttest::RunTool;
-using hosttest::ToolResult;
-using hosttest::WriteWave;
+using tooltest::FloatWave;
+using tooltest::ReadWave;
+using tooltest::RunTool;
+using tooltest::ToolResult;
+using tooltest::WriteWave;
 using wave_test::Bytes;
 
 constexpr std::uint32_t kRate = 48000;
@@ -72,8 +72,8 @@ protected:
         input = folder.Path("in.wav");
         WriteWave(input, FloatWave(2, kRate, 0x3), std::vector<float>(2 * 4800, 0.25f));
     }
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
     std::string input;
 };
 
@@ -115,7 +115,7 @@ TEST_F(FilesAndStreamsTest, RefusedFormatsAreConvertedAndListed) {
         for (const std::string& conversion : c.conversions) list += (list.empty() ? "\"" : ", \"") + conversion + "\"";
         EXPECT_TRUE(Contains(result.out, "\"apoFormat\": \"" + std::string(c.given) + "\", \"conversions\": [" + list + "]"))
             << result.out;
-        const hosttest::WaveData written = ReadWave(out);
+        const tooltest::WaveData written = ReadWave(out);
         EXPECT_EQ(written.format.channels, 2);
         const std::uint32_t rate = Contains(c.given, "44100") ? 44100 : kRate;
         EXPECT_EQ(written.format.sampleRate, rate);
@@ -150,7 +150,7 @@ TEST_F(FilesAndStreamsTest, PipesInAndOutWithStreamedSizes) {
     ASSERT_GT(audio.size(), 100u);
     EXPECT_EQ(wave_test::Get32(audio, 4), 0xFFFFFFFFu);
     wave_test::WriteFileBytes(folder.Path("from-pipe.wav"), audio);
-    const hosttest::WaveData out = ReadWave(folder.Path("from-pipe.wav"));
+    const tooltest::WaveData out = ReadWave(folder.Path("from-pipe.wav"));
     EXPECT_EQ(out.frames(), 9600u);
     // After the start-up fade the host's own stages pass the samples through.
     EXPECT_EQ(out.At(9599, 0), 4096.0f / 32768.0f);
@@ -204,7 +204,7 @@ TEST_F(FilesAndStreamsTest, EncodingsClippingAndNonFiniteSamples) {
     EXPECT_TRUE(Contains(result.out, "  0 FL        inf ")) << result.out;
     EXPECT_TRUE(Contains(result.out, "non-finite samples: 1\n")) << result.out;
     EXPECT_TRUE(Contains(result.out, "clipped samples (|x| > 1, clamped in the output): ")) << result.out;
-    const hosttest::WaveData written = ReadWave(out);
+    const tooltest::WaveData written = ReadWave(out);
     EXPECT_EQ(written.format.bitsPerSample, 16);
     EXPECT_EQ(written.At(9500, 1), 32767.0f / 32768.0f);
 }
@@ -317,8 +317,8 @@ TEST_F(FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas) {
     const Bytes start = RawWave(MakeFmt(1, 2, kRate, 16), Bytes(4, 0), 48000, 0xFFFFFFFFu);
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(signal);
-        EXPECT_EQ(InterruptedRun(hosttest::ProgramPath(), output, start, signal, scratch.Path("err.txt")), status);
-        EXPECT_EQ(hosttest::ReadText(scratch.Path("err.txt")), "lfxhost: interrupted: nothing written\n");
+        EXPECT_EQ(InterruptedRun(tooltest::ProgramPath(), output, start, signal, scratch.Path("err.txt")), status);
+        EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")), "lfxhost: interrupted: nothing written\n");
         EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "kept.wav"}));
     }

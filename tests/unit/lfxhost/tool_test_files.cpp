@@ -1,4 +1,4 @@
-#include "host_test_files.h"
+#include "tool_test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
 
-namespace hosttest {
+namespace tooltest {
 
 TempFolder::TempFolder() {
     // Test programs run in parallel; a random name keeps their folders apart.
@@ -72,4 +72,4 @@ WaveData ReadWave(const std::string& path) {
     return data;
 }
 
-}  // namespace hosttest
+}  // namespace tooltest

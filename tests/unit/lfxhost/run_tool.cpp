@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #endif
 
-namespace hosttest {
+namespace tooltest {
 namespace {
 
 // Runs `command` with the bytes of `path` written to its standard input through a pipe, as a
@@ -84,4 +84,4 @@ ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& ar
     return result;
 }
 
-}  // namespace hosttest
+}  // namespace tooltest

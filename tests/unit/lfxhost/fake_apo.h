@@ -1,7 +1,7 @@
-// A small LFX APO for testing the host tool's engine in-process: it copies its input channels to
+// A small LFX APO for testing lfxhost's engine in-process: it copies its input channels to
 // its output through a delay of a configurable latency, follows simple format rules, registers
 // a notification client with the endpoint enumerator it creates at Initialize, and records what
-// the host did to it.
+// the tool did to it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct Config {
     int invalidOutputCall = -1;
 };
 
-// What the host did, as the APO saw it.
+// What the tool did, as the APO saw it.
 struct Record {
     UINT32 initializeSize = 0;
     // The value of PKEY_Lfx_MultiOutEnable in the system-effects store at Initialize; ~0u if absent.

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(SettingsFileTest, BadLinesNameFileAndLine) {
 
 // Checks reading from a file on disk, and the message for a file that is not there.
 TEST(SettingsFileTest, ReadsFilesAndReportsMissingOnes) {
-    hosttest::TempFolder folder;
+    tooltest::TempFolder folder;
     const std::string path = folder.Path("settings.txt");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace hosttest {
+namespace tooltest {
 namespace {
 
 bool NameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':'; }
@@ -141,4 +141,4 @@ bool ParseXml(const std::string& text, std::vector<XmlElement>* elements, std::s
     return XmlParser(text, elements, error).Run();
 }
 
-}  // namespace hosttest
+}  // namespace tooltest

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "apo_test_support.h"
+#include "tests/unit/apo/apo_test_support.h"
 #include "lfx/format_rules.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Files for the host tool's tests: a temporary folder removed with everything in it, and wave
+// Files for lfxhost's tests: a temporary folder removed with everything in it, and wave
 // files written from and read into sample vectors.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "wave/wave_format.h"
 
-namespace hosttest {
+namespace tooltest {
 
 class TempFolder {
 public:
@@ -46,4 +46,4 @@ struct WaveData {
 // Reads a whole wave file; fails the current test on error.
 WaveData ReadWave(const std::string& path);
 
-}  // namespace hosttest
+}  // namespace tooltest

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 #include "run_tool.h"
 
 namespace {
 
-using hosttest::FloatWave;
-using hosttest::RunTool;
-using hosttest::ToolResult;
-using hosttest::ReadWave;
-using hosttest::WaveData;
-using hosttest::WriteWave;
+using tooltest::FloatWave;
+using tooltest::RunTool;
+using tooltest::ToolResult;
+using tooltest::ReadWave;
+using tooltest::WaveData;
+using tooltest::WriteWave;
 
 constexpr std::uint32_t kRate = 48000;
 // lfxhost's default engine period of 10 ms: every call of APOProcess is one block of the chain.
@@ -86,8 +86,8 @@ protected:
         return result->status == 0 ? ReadWave(folder.Path(name)) : WaveData{};
     }
 
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
 };
 
 // Checks that with system effects disabled every component is replaced by its delay line, so the

@@ -5,14 +5,14 @@
 #include <thread>
 
 #include "fake_apo.h"
-#include "host_test_files.h"
+#include "tool_test_files.h"
 #include "tools/setting.h"
 
 namespace {
 
-using hosttest::FloatWave;
-using hosttest::ReadWave;
-using hosttest::WriteWave;
+using tooltest::FloatWave;
+using tooltest::ReadWave;
+using tooltest::WriteWave;
 
 lfxhost::Setting MakeSetting(const char* text) {
     lfxhost::Setting setting;
@@ -44,7 +44,7 @@ protected:
 
     bool Run(const lfxhost::EngineRequest& request) { return lfxhost::RunEngine(request, &summary, &error); }
 
-    hosttest::TempFolder folder;
+    tooltest::TempFolder folder;
     lfxhost::Summary summary;
     std::string error;
 };
@@ -73,7 +73,7 @@ TEST_F(EngineTest, LocksWithPeriodBuffersAndProcessesEveryPeriod) {
     EXPECT_TRUE(record.unlocked);
     EXPECT_TRUE(record.destroyed);
 
-    const hosttest::WaveData output = ReadWave(folder.Path("out.wav"));
+    const tooltest::WaveData output = ReadWave(folder.Path("out.wav"));
     EXPECT_EQ(output.format.type, wave::SampleType::Float);
     EXPECT_EQ(output.format.channelMask, 0x3u);
     EXPECT_EQ(output.samples, input);
@@ -108,7 +108,7 @@ TEST_F(EngineTest, LatencyCompensationLinesUpImpulses) {
     lfxhost::EngineRequest request = Request("in.wav");
 
     ASSERT_TRUE(Run(request)) << error;
-    hosttest::WaveData plain = ReadWave(folder.Path("out.wav"));
+    tooltest::WaveData plain = ReadWave(folder.Path("out.wav"));
     ASSERT_EQ(plain.frames(), 2000u);  // mono in, stereo out: channel 0 carries the copy
     EXPECT_EQ(plain.At(1100, 0), 1.0f);
     EXPECT_EQ(plain.At(1000, 0), 0.0f);

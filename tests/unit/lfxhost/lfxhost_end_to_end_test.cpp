@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 #include "run_tool.h"
 
 namespace {
 
-using hosttest::FloatWave;
-using hosttest::RunTool;
-using hosttest::ToolResult;
-using hosttest::ReadWave;
-using hosttest::WriteWave;
+using tooltest::FloatWave;
+using tooltest::RunTool;
+using tooltest::ToolResult;
+using tooltest::ReadWave;
+using tooltest::WriteWave;
 
 constexpr std::uint32_t kRate = 48000;
 
@@ -37,8 +37,8 @@ std::size_t PeakFrame(const std::vector<float>& channel) {
 
 class EndToEndTest : public ::testing::Test {
 protected:
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
 };
 
 // Checks the test-signal command and a 7.1 file rendered to stereo at the input's length.
@@ -47,7 +47,7 @@ TEST_F(EndToEndTest, GeneratesSevenPointOneAndRendersItToStereo) {
     const std::string output = folder.Path("out.wav");
     ToolResult result = RunTool(scratch, {"--generate", "7.1", "1", input});
     ASSERT_EQ(result.status, 0) << result.err;
-    const hosttest::WaveData signal = ReadWave(input);
+    const tooltest::WaveData signal = ReadWave(input);
     EXPECT_EQ(signal.format.channels, 8);
     EXPECT_EQ(signal.format.channelMask, 0x63Fu);
     EXPECT_EQ(signal.frames(), kRate);
@@ -59,7 +59,7 @@ TEST_F(EndToEndTest, GeneratesSevenPointOneAndRendersItToStereo) {
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("frames:     48000 (1.000 s)\n"), std::string::npos) << result.out;
-    const hosttest::WaveData stereo = ReadWave(output);
+    const tooltest::WaveData stereo = ReadWave(output);
     EXPECT_EQ(stereo.format.type, wave::SampleType::Float);
     EXPECT_EQ(stereo.format.channels, 2);
     EXPECT_EQ(stereo.format.channelMask, 0x3u);
@@ -119,8 +119,8 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     const long long hns = std::atoll(late.out.c_str() + at + key.size());
     const auto latency = static_cast<std::size_t>(std::llround(hns * 48000.0 / 1e7));
     EXPECT_GT(latency, 0u);
-    const hosttest::WaveData lateOut = ReadWave(folder.Path("late.wav"));
-    const hosttest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
+    const tooltest::WaveData lateOut = ReadWave(folder.Path("late.wav"));
+    const tooltest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
     EXPECT_EQ(lateOut.frames(), kRate);
     EXPECT_EQ(alignedOut.frames(), kRate);
     EXPECT_EQ(PeakFrame(lateOut.Channel(0)), 12000 + latency);

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "host_test_files.h"
+#include "tool_test_files.h"
 #include "run_tool.h"
 #include "xml_check.h"
 
 namespace {
 
-using hosttest::ReadText;
-using hosttest::RunTool;
-using hosttest::ToolResult;
-using hosttest::XmlElement;
+using tooltest::ReadText;
+using tooltest::RunTool;
+using tooltest::ToolResult;
+using tooltest::XmlElement;
 
 // The reference components with the stereo path and the dialog equaliser on, and a short sweep.
 const std::vector<std::string> kMeasure = {"measure", "--sweep-seconds", "0.5", "--set", "PKEY_Lfx_StereoOutEnable=1",
@@ -45,8 +45,8 @@ std::vector<std::string> NamesOf(const std::vector<XmlElement>& elements, const 
 
 class MeasureEndToEndTest : public ::testing::Test {
 protected:
-    hosttest::TempFolder folder;
-    hosttest::TempFolder scratch;
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
 };
 
 // Checks that the picture is well-formed XML with an <svg> root, one response curve per output
@@ -79,7 +79,7 @@ TEST_F(MeasureEndToEndTest, PlotHasOneCurvePerChannelAndJsonTheLatency) {
 
         std::vector<XmlElement> elements;
         std::string error;
-        ASSERT_TRUE(hosttest::ParseXml(ReadText(plot), &elements, &error)) << error;
+        ASSERT_TRUE(tooltest::ParseXml(ReadText(plot), &elements, &error)) << error;
         ASSERT_FALSE(elements.empty());
         EXPECT_EQ(elements[0].name, "svg");
         EXPECT_EQ(elements[0].attributes.at("xmlns"), "http://www.w3.org/2000/svg");
@@ -110,14 +110,14 @@ TEST_F(MeasureEndToEndTest, TextReportAndAPictureWithoutChanges) {
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<XmlElement> elements;
     std::string error;
-    ASSERT_TRUE(hosttest::ParseXml(ReadText(plot), &elements, &error)) << error;
+    ASSERT_TRUE(tooltest::ParseXml(ReadText(plot), &elements, &error)) << error;
     EXPECT_EQ(NamesOf(elements, "response").size(), 2u);
     EXPECT_TRUE(NamesOf(elements, "envelope").empty());
 
     // "-": the picture alone on standard output.
     result = RunTool(scratch, With({"--plot", "-"}));
     ASSERT_EQ(result.status, 0) << result.err;
-    ASSERT_TRUE(hosttest::ParseXml(result.out, &elements, &error)) << error << "\n" << result.out.substr(0, 200);
+    ASSERT_TRUE(tooltest::ParseXml(result.out, &elements, &error)) << error << "\n" << result.out.substr(0, 200);
     EXPECT_EQ(NamesOf(elements, "response").size(), 2u);
 }
 
