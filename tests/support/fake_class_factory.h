@@ -4,32 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 
 #include "platform/platform.h"
+#include "tools/com_object.h"
 
-class FakeClassFactory final : public IClassFactory {
+class FakeClassFactory final : public lfxhost::ComObject<IClassFactory, IID_IClassFactory> {
 public:
     // Creates an object for `riid` into `ppv` (already cleared) and returns the result.
     using Creator = std::function<HRESULT(REFIID riid, void** ppv)>;
 
     explicit FakeClassFactory(Creator create) : create_(std::move(create)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --count_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
@@ -40,7 +26,6 @@ public:
 
 private:
     Creator create_;
-    std::atomic<long> count_{1};
 };
 
 // Registers a FakeClassFactory for `clsid` in the process's class table; returns the cookie. A

@@ -1,6 +1,7 @@
 #include "tests/support/fake_device_enumerator.h"
 
 #include "tests/support/fake_class_factory.h"
+#include "tools/com_object.h"
 
 #include <cstdio>
 #include <string>
@@ -13,28 +14,15 @@ std::string PointerText(const void* p) {
     return text;
 }
 
-class FakeEnumerator final : public IMMDeviceEnumerator {
+class FakeEnumerator final : public lfxhost::ComObject<IMMDeviceEnumerator, IID_IMMDeviceEnumerator> {
 public:
     explicit FakeEnumerator(FakeDeviceEnumerators* owner) : owner_(owner) { ++owner_->live_; }
-    ~FakeEnumerator() { --owner_->live_; }
+    // Destroyed by the last Release, which the log shows.
+    ~FakeEnumerator() override {
+        owner_->log_->Add("enumerator destroyed");
+        --owner_->live_;
+    }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IMMDeviceEnumerator)) return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IMMDeviceEnumerator*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --count_;
-        if (left == 0) {
-            owner_->log_->Add("enumerator destroyed");
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow, ERole, IMMDevice**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR, IMMDevice**) override { return E_NOTIMPL; }
@@ -57,7 +45,6 @@ public:
 
 private:
     FakeDeviceEnumerators* owner_;
-    std::atomic<long> count_{1};
 };
 
 }  // namespace
