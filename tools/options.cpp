@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tools/guid_parse.h"
+#include "tools/module_options.h"
 
 namespace lfxhost {
 
@@ -68,8 +68,6 @@ private:
     bool TakeChange();
     bool TakeLayout();
     bool TakePeriod();
-    bool TakeApo();
-    bool TakeClsid();
     bool TakeOperand(std::string_view operand);
     bool Flag(std::string_view option, bool* flag, bool value);
     bool TakeOutputRate();
@@ -188,34 +186,14 @@ bool Parser::TakePeriod() {
     return true;
 }
 
-bool Parser::TakeApo() {
-    std::string_view path;
-    if (!Value("--apo", &path)) return false;
-#ifdef _WIN32
-    options_->apoPath = path;
-    return true;
-#else
-    return Fail("--apo: this build hosts the module linked into it; loading a DLL needs the Windows build");
-#endif
-}
-
-bool Parser::TakeClsid() {
-    std::string_view text;
-    if (!Value("--clsid", &text)) return false;
-    if (!ParseGuid(text, &options_->clsid)) {
-        return Fail("--clsid: '" + std::string(text) +
-                    "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-    }
-    return true;
-}
-
 bool Parser::TakeOption(std::string_view option) {
     if (option == "--set") return TakeSet();
     if (option == "--change-at") return TakeChange();
     if (option == "--out-layout") return TakeLayout();
     if (option == "--period-ms") return TakePeriod();
-    if (option == "--apo") return TakeApo();
-    if (option == "--clsid") return TakeClsid();
+    std::string_view value;
+    if (option == "--apo") return Value(option, &value) && ReadApoOption(value, &options_->apoPath, error_);
+    if (option == "--clsid") return Value(option, &value) && ReadClsidOption(value, &options_->clsid, error_);
     if (option == "--settings") {
         std::string_view path;
         if (!Value("--settings", &path)) return false;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "tools/guid_parse.h"
+#include "tools/module_options.h"
 
 namespace lfxhost::measure {
 namespace {
@@ -99,8 +99,6 @@ private:
     bool TakeLayout(std::string_view option, const SpeakerLayout** layout);
     bool TakeWhole(std::string_view option, std::uint32_t low, std::uint32_t high, std::uint32_t* number);
     bool TakeLevel();
-    bool TakeApo();
-    bool TakeClsid();
 
     int argc_;
     const char* const* argv_;
@@ -161,27 +159,6 @@ bool Parser::TakeLevel() {
     return true;
 }
 
-bool Parser::TakeApo() {
-    std::string_view path;
-    if (!Value("--apo", &path)) return false;
-#ifdef _WIN32
-    options_->apoPath = path;
-    return true;
-#else
-    return Fail("--apo: this build hosts the module linked into it; loading a DLL needs the Windows build");
-#endif
-}
-
-bool Parser::TakeClsid() {
-    std::string_view text;
-    if (!Value("--clsid", &text)) return false;
-    if (!ParseGuid(text, &options_->clsid)) {
-        return Fail("--clsid: '" + std::string(text) +
-                    "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-    }
-    return true;
-}
-
 bool Parser::TakeOption(std::string_view option) {
     if (option == "--set") return TakeSet();
     if (option == "--change-at") return TakeChange();
@@ -192,8 +169,9 @@ bool Parser::TakeOption(std::string_view option) {
     if (option == "--level") return TakeLevel();
     if (option == "--sweep-seconds") return Seconds(option, 0.0, kMaxSweepSeconds, false, &options_->sweepSeconds);
     if (option == "--settle-seconds") return Seconds(option, 0.0, kMaxSettleSeconds, true, &options_->settleSeconds);
-    if (option == "--apo") return TakeApo();
-    if (option == "--clsid") return TakeClsid();
+    std::string_view value;
+    if (option == "--apo") return Value(option, &value) && ReadApoOption(value, &options_->apoPath, error_);
+    if (option == "--clsid") return Value(option, &value) && ReadClsidOption(value, &options_->clsid, error_);
     std::string_view path;
     if (option == "--settings") {
         if (!Value(option, &path)) return false;

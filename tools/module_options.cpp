@@ -1,0 +1,26 @@
+#include "tools/module_options.h"
+
+#include "tools/guid_parse.h"
+
+namespace lfxhost {
+
+bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* error) {
+#ifdef _WIN32
+    (void)error;
+    *apoPath = path;
+    return true;
+#else
+    (void)path;
+    (void)apoPath;
+    *error = "--apo: this build hosts the module linked into it; loading a DLL needs the Windows build";
+    return false;
+#endif
+}
+
+bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* error) {
+    if (ParseGuid(text, clsid)) return true;
+    *error = "--clsid: '" + std::string(text) + "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    return false;
+}
+
+}  // namespace lfxhost
