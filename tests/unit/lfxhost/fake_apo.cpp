@@ -5,6 +5,7 @@
 
 #include "tests/support/fake_class_factory.h"
 #include "tools/audio_format.h"
+#include "tools/com_object.h"
 #include "tools/media_type.h"
 #include "tools/property_keys.h"
 
@@ -33,34 +34,15 @@ HRESULT Answer(HRESULT hr, IAudioMediaType* requested, IAudioMediaType** out) {
     return hr;
 }
 
-class FakeApo final : public IAudioProcessingObject,
-                      public IAudioProcessingObjectRT,
-                      public IAudioProcessingObjectConfiguration,
-                      public IMMNotificationClient {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioProcessingObject)) {
-            *ppv = static_cast<IAudioProcessingObject*>(this);
-        } else if (IsEqualIID(riid, IID_IAudioProcessingObjectRT)) {
-            *ppv = static_cast<IAudioProcessingObjectRT*>(this);
-        } else if (IsEqualIID(riid, IID_IAudioProcessingObjectConfiguration)) {
-            *ppv = static_cast<IAudioProcessingObjectConfiguration*>(this);
-        } else if (IsEqualIID(riid, IID_IMMNotificationClient)) {
-            *ppv = static_cast<IMMNotificationClient*>(this);
-        } else {
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refCount_;
-        if (left == 0) delete this;
-        return left;
-    }
+using lfxhost::Implements;
 
+class FakeApo final
+    : public lfxhost::ComObjectOf<Implements<IAudioProcessingObject, IID_IAudioProcessingObject>,
+                                  Implements<IAudioProcessingObjectRT, IID_IAudioProcessingObjectRT>,
+                                  Implements<IAudioProcessingObjectConfiguration,
+                                             IID_IAudioProcessingObjectConfiguration>,
+                                  Implements<IMMNotificationClient, IID_IMMNotificationClient>> {
+public:
     HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetLatency(HNSTIME* time) override {
         *time = static_cast<HNSTIME>(config.latencyFrames * 1e7 / record.inputFormat.fFramesPerSecond);
@@ -122,7 +104,6 @@ private:
         return result;
     }
 
-    std::atomic<ULONG> refCount_{1};
     IPropertyStore* store_ = nullptr;
     IMMDeviceEnumerator* enumerator_ = nullptr;
     std::deque<float> delay_;

@@ -3,38 +3,23 @@
 #include <new>
 
 #include "server/module_lock.h"
+#include "tools/com_object.h"
 
 FakeInstanceRecord fakeInstances;
 
 namespace {
 
-class FakeObject final : public IUnknown {
+// An object of no interface but IUnknown.
+class FakeObject final : public lfxhost::ComObject<IUnknown, IID_IUnknown> {
 public:
     FakeObject() {
         Lock();
         ++fakeInstances.liveObjects;
     }
-    ~FakeObject() {
+    ~FakeObject() override {
         --fakeInstances.liveObjects;
         Unlock();
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown)) return E_NOINTERFACE;
-        *ppv = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG count = --count_;
-        if (count == 0) delete this;
-        return count;
-    }
-
-private:
-    std::atomic<ULONG> count_{0};
 };
 
 }  // namespace
@@ -53,7 +38,8 @@ HRESULT CreateFakeInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (FAILED(fakeInstances.result)) return fakeInstances.result;
     auto* object = new (std::nothrow) FakeObject();
     if (object == nullptr) return E_OUTOFMEMORY;
+    // The creator's reference is given up once the caller holds its own, or the object goes.
     const HRESULT hr = object->QueryInterface(riid, ppv);
-    if (FAILED(hr)) delete object;
+    object->Release();
     return hr;
 }
