@@ -1,5 +1,7 @@
 #include "tools/module_options.h"
 
+#include <utility>
+
 #include "tools/guid_parse.h"
 
 namespace lfxhost {
@@ -21,6 +23,17 @@ bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* error) {
     if (ParseGuid(text, clsid)) return true;
     *error = "--clsid: '" + std::string(text) + "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
     return false;
+}
+
+bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* error) {
+    Setting setting;
+    std::string reason;
+    if (!ParseSetting(text, &setting, &reason)) {
+        *error = "--set: " + reason;
+        return false;
+    }
+    settings->push_back(std::move(setting));
+    return true;
 }
 
 }  // namespace lfxhost

@@ -1,12 +1,14 @@
-// The values of --apo and --clsid, the options by which every verb that runs an APO selects it.
-// The verbs' parsers take the option's value and hand it here, so each option reads and fails the
-// same way in every verb.
+// The values of the options every verb that runs an APO takes alike: --apo and --clsid, which
+// select the APO, and --set, which gives it a setting. The verbs' parsers take the option's value
+// and hand it here, so each option reads and fails the same way in every verb.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
+#include "tools/setting.h"
 
 namespace lfxhost {
 
@@ -16,5 +18,8 @@ bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* err
 
 // --clsid {CLSID}: the class id of the APO to create. False with the message in `error`.
 bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* error);
+
+// --set NAME=VALUE: appends the setting to `settings`. False with the message in `error`.
+bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* error);
 
 }  // namespace lfxhost

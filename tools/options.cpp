@@ -64,7 +64,6 @@ private:
     // The value after option argv_[index_]; false with an error when there is none.
     bool Value(std::string_view option, std::string_view* value);
     bool TakeOption(std::string_view option);
-    bool TakeSet();
     bool TakeChange();
     bool TakeLayout();
     bool TakePeriod();
@@ -139,16 +138,6 @@ bool Parser::TakeRf64() {
     return Fail("--rf64: unknown mode '" + std::string(name) + "' (expected auto, always or never)");
 }
 
-bool Parser::TakeSet() {
-    std::string_view text;
-    if (!Value("--set", &text)) return false;
-    Setting setting;
-    std::string reason;
-    if (!ParseSetting(text, &setting, &reason)) return Fail("--set: " + reason);
-    options_->settings.push_back(std::move(setting));
-    return true;
-}
-
 bool Parser::TakeChange() {
     const int needed = attached_ ? 1 : 2;
     if (index_ + needed >= argc_) return Fail("option '--change-at' needs SECONDS and NAME=VALUE");
@@ -187,11 +176,11 @@ bool Parser::TakePeriod() {
 }
 
 bool Parser::TakeOption(std::string_view option) {
-    if (option == "--set") return TakeSet();
     if (option == "--change-at") return TakeChange();
     if (option == "--out-layout") return TakeLayout();
     if (option == "--period-ms") return TakePeriod();
     std::string_view value;
+    if (option == "--set") return Value(option, &value) && ReadSetOption(value, &options_->settings, error_);
     if (option == "--apo") return Value(option, &value) && ReadApoOption(value, &options_->apoPath, error_);
     if (option == "--clsid") return Value(option, &value) && ReadClsidOption(value, &options_->clsid, error_);
     if (option == "--settings") {

@@ -94,7 +94,6 @@ private:
     }
 
     bool TakeOption(std::string_view option);
-    bool TakeSet();
     bool TakeChange();
     bool TakeLayout(std::string_view option, const SpeakerLayout** layout);
     bool TakeWhole(std::string_view option, std::uint32_t low, std::uint32_t high, std::uint32_t* number);
@@ -106,16 +105,6 @@ private:
     std::string* error_;
     int index_ = 1;
 };
-
-bool Parser::TakeSet() {
-    std::string_view text;
-    if (!Value("--set", &text)) return false;
-    Setting setting;
-    std::string reason;
-    if (!ParseSetting(text, &setting, &reason)) return Fail("--set: " + reason);
-    options_->settings.push_back(std::move(setting));
-    return true;
-}
 
 bool Parser::TakeChange() {
     TimedChange change;
@@ -160,7 +149,6 @@ bool Parser::TakeLevel() {
 }
 
 bool Parser::TakeOption(std::string_view option) {
-    if (option == "--set") return TakeSet();
     if (option == "--change-at") return TakeChange();
     if (option == "--in-layout") return TakeLayout(option, &options_->inputLayout);
     if (option == "--out-layout") return TakeLayout(option, &options_->outputLayout);
@@ -170,6 +158,7 @@ bool Parser::TakeOption(std::string_view option) {
     if (option == "--sweep-seconds") return Seconds(option, 0.0, kMaxSweepSeconds, false, &options_->sweepSeconds);
     if (option == "--settle-seconds") return Seconds(option, 0.0, kMaxSettleSeconds, true, &options_->settleSeconds);
     std::string_view value;
+    if (option == "--set") return Value(option, &value) && ReadSetOption(value, &options_->settings, error_);
     if (option == "--apo") return Value(option, &value) && ReadApoOption(value, &options_->apoPath, error_);
     if (option == "--clsid") return Value(option, &value) && ReadClsidOption(value, &options_->clsid, error_);
     std::string_view path;
