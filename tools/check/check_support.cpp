@@ -157,6 +157,18 @@ std::vector<FormatPair> AcceptedPairs(IAudioProcessingObject* apo) {
     return pairs;
 }
 
+bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, Apo* apo, FormatPair* pair,
+                           std::string* error) {
+    if (!CreateInitializedApo(target, endpoint, apo, error)) return false;
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo->object.get());
+    if (pairs.empty()) {
+        *error = "the module accepts no float pair to process";
+        return false;
+    }
+    *pair = pairs[0];
+    return true;
+}
+
 Stream::Stream(Apo& apo, const FormatPair& pair, UINT32 maxFrames)
     : apo_(apo),
       pair_(pair),

@@ -76,6 +76,14 @@ std::string DescribePair(const FormatPair& pair);
 // 48000 Hz when the module takes it.
 std::vector<FormatPair> AcceptedPairs(IAudioProcessingObject* apo);
 
+// Creates and initializes an object and takes the first pair of AcceptedPairs, for the checks
+// that process one stream; the step that failed is named in `error`.
+bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, Apo* apo, FormatPair* pair,
+                           std::string* error);
+
+// The frames of one 10 ms period at the pair's input rate, the engine's usual period.
+inline UINT32 PeriodFrames(const FormatPair& pair) { return static_cast<UINT32>(pair.input.fFramesPerSecond / 100.0f); }
+
 // Guard floats written past the end of every buffer the checks hand the module.
 constexpr std::size_t kCanaryFloats = 16;
 

@@ -58,12 +58,10 @@ std::int64_t MeasureArrival(Stream& stream, UINT32 frames) {
 Result LatencyCheck(const Target& target) {
     TestEndpoint endpoint;
     Apo apo;
+    FormatPair pair;
     std::string error;
-    if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
-    if (pairs.empty()) return Fail("the module accepts no float pair to process");
-    const FormatPair& pair = pairs[0];
-    const UINT32 frames = static_cast<UINT32>(pair.input.fFramesPerSecond / 100.0f);
+    if (!CreateApoForFirstPair(target, endpoint, &apo, &pair, &error)) return Fail(error);
+    const UINT32 frames = PeriodFrames(pair);
     Stream stream(apo, pair, frames);
     HRESULT hr = stream.Lock();
     if (FAILED(hr)) return Fail("LockForProcess failed: " + HresultText(hr));

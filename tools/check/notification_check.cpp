@@ -48,7 +48,7 @@ Result NotificationCheck(const Target& target) {
     }
     const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
     if (pairs.empty()) return Fail("the module accepts no float pair to process");
-    const UINT32 frames = static_cast<UINT32>(pairs[0].input.fFramesPerSecond / 100.0f);
+    const UINT32 frames = PeriodFrames(pairs[0]);
     Stream stream(apo, pairs[0], frames);
     const HRESULT hr = stream.Lock();
     if (FAILED(hr)) return Fail("LockForProcess failed: " + HresultText(hr));

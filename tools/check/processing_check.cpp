@@ -21,8 +21,6 @@ namespace {
 constexpr int kRecoveryPeriods = 100;
 constexpr double kPi = 3.14159265358979323846;
 
-UINT32 PeriodFrames(const FormatPair& pair) { return static_cast<UINT32>(pair.input.fFramesPerSecond / 100.0f); }
-
 // A quiet sine on every input channel, continuing across calls.
 class Signal {
 public:

@@ -25,12 +25,11 @@ std::string Describe(const std::vector<ObservedCall>& calls) {
 Result RealTimeCheck(const Target& target) {
     TestEndpoint endpoint;
     Apo apo;
+    FormatPair pair;
     std::string error;
-    if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
-    if (pairs.empty()) return Fail("the module accepts no float pair to process");
-    const UINT32 maxFrames = static_cast<UINT32>(pairs[0].input.fFramesPerSecond / 100.0f);
-    Stream stream(apo, pairs[0], maxFrames);
+    if (!CreateApoForFirstPair(target, endpoint, &apo, &pair, &error)) return Fail(error);
+    const UINT32 maxFrames = PeriodFrames(pair);
+    Stream stream(apo, pair, maxFrames);
     const HRESULT hr = stream.Lock();
     if (FAILED(hr)) return Fail("LockForProcess failed: " + HresultText(hr));
     // One period before watching: whatever a module does on its first call is still its real-time

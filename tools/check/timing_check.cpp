@@ -41,18 +41,17 @@ CostStatistics Round(Stream& stream, UINT32 frames) {
 Result TimingCheck(const Target& target) {
     TestEndpoint endpoint;
     Apo apo;
+    FormatPair pair;
     std::string error;
-    if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
-    if (pairs.empty()) return Fail("the module accepts no float pair to process");
-    const UINT32 frames = static_cast<UINT32>(pairs[0].input.fFramesPerSecond / 100.0f);
-    Stream stream(apo, pairs[0], frames);
+    if (!CreateApoForFirstPair(target, endpoint, &apo, &pair, &error)) return Fail(error);
+    const UINT32 frames = PeriodFrames(pair);
+    Stream stream(apo, pair, frames);
     const HRESULT hr = stream.Lock();
     if (FAILED(hr)) return Fail("LockForProcess failed: " + HresultText(hr));
     for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * stream.inputChannels(); ++i) {
         stream.input()[i] = (i % 2 == 0 ? 0.1f : -0.1f);
     }
-    const double periodUs = 1e6 * frames / pairs[0].input.fFramesPerSecond;
+    const double periodUs = 1e6 * frames / pair.input.fFramesPerSecond;
     // A busy machine can stall a call or two; the better of two rounds stands for the module.
     CostStatistics costs = Round(stream, frames);
     if (costs.Percentile(99.0) > periodUs / 10) {
