@@ -10,20 +10,7 @@ namespace {
 
 using checkmodule::Fault;
 using lfxhost::check::State;
-
-const char* StateName(State state) {
-    switch (state) {
-        case State::Pass:
-            return "PASS";
-        case State::Warn:
-            return "WARN";
-        case State::Fail:
-            return "FAIL";
-        case State::Skip:
-            return "SKIP";
-    }
-    return "?";
-}
+using lfxhost::check::StateName;
 
 struct FaultCase {
     Fault fault;

@@ -5,20 +5,6 @@
 namespace lfxhost::check {
 namespace {
 
-const char* StateName(State state) {
-    switch (state) {
-        case State::Pass:
-            return "PASS";
-        case State::Warn:
-            return "WARN";
-        case State::Fail:
-            return "FAIL";
-        case State::Skip:
-            return "SKIP";
-    }
-    return "FAIL";
-}
-
 bool Wanted(const CheckEntry& check, const std::vector<std::string>& only) {
     if (only.empty()) return true;
     for (const std::string& name : only) {
@@ -62,6 +48,20 @@ std::string JsonText(const std::string& text) {
 }
 
 }  // namespace
+
+const char* StateName(State state) {
+    switch (state) {
+        case State::Pass:
+            return "PASS";
+        case State::Warn:
+            return "WARN";
+        case State::Fail:
+            return "FAIL";
+        case State::Skip:
+            return "SKIP";
+    }
+    return "FAIL";
+}
 
 Report RunChecks(Target* target, const ModuleLoader& load, const std::vector<std::string>& only,
                  const std::function<void(const CheckOutcome&)>& progress) {

@@ -9,6 +9,9 @@
 
 namespace lfxhost::check {
 
+// "PASS", "WARN", "FAIL" or "SKIP", as each line of the report begins.
+const char* StateName(State state);
+
 struct CheckOutcome {
     const CheckEntry* check;
     Result result;
