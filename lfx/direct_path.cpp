@@ -4,8 +4,6 @@
 
 #include "lfx/kernels/expand_kernels.h"
 #include "lfx/kernels/fold_kernels.h"
-#include "platform/cpu_features.h"
-#include "platform/fpu.h"
 
 namespace {
 
@@ -197,7 +195,7 @@ DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, 
     return plan;
 }
 
-const DirectPlan* DirectPath::Rebuild(const DirectLayoutKey& key, const ChannelMap& inputMap,
+const DirectPlan* DirectPath::Rebuild(DirectLayoutKey key, const ChannelMap& inputMap,
                                       const ChannelMap& outputMap, ChannelRemixer* remixer, const PlanarBlock& block) {
     const DirectLayout layout = {key.inChannels, key.outChannels, key.outMask, inputMap, outputMap};
     plan_ = BuildDirectPlan(layout, remixer, block);
@@ -205,19 +203,4 @@ const DirectPlan* DirectPath::Rebuild(const DirectLayoutKey& key, const ChannelM
     remixerGeneration_ = remixer->matrixGeneration;
     built_ = true;
     return plan_.direct ? &plan_ : nullptr;
-}
-
-void DirectPath::RunPiece(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames,
-                          float framesPerSecond, PlanarBlock* block) {
-    const DirectKernel kernel = SelectKernel(plan.kernels);
-    if (plan.remixes) {
-        // The chain mixes under flush-to-zero; so does the fold, for the same results.
-        ScopedFlushToZero flushToZero;
-        kernel(plan, source, destination, frames);
-    } else {
-        kernel(plan, source, destination, frames);
-    }
-    block->presentMask = plan.resultMask;
-    block->sampleRate = static_cast<std::uint32_t>(framesPerSecond);
-    block->frameCount = frames;
 }

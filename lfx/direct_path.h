@@ -11,6 +11,8 @@
 #include "lfx/direct_plan.h"
 #include "lfx/fade_controller.h"
 #include "lfx/planar_block.h"
+#include "platform/cpu_features.h"
+#include "platform/fpu.h"
 
 // What a direct plan is built from: the stream's two layouts as the lock left them.
 struct DirectLayout {
@@ -47,7 +49,7 @@ public:
     // The plan for the layout, or null when the layout pair has no direct kernel. Loads the
     // remixer's matrix as the chain's remix would. The plan is built again only when the key (the
     // formats the maps were built from) or the remixer's matrix changes.
-    const DirectPlan* PlanFor(const DirectLayoutKey& key, const ChannelMap& inputMap, const ChannelMap& outputMap,
+    const DirectPlan* PlanFor(DirectLayoutKey key, const ChannelMap& inputMap, const ChannelMap& outputMap,
                               ChannelRemixer* remixer, const PlanarBlock& block) {
         if (built_ && key.inChannels == key_.inChannels && key.inMask == key_.inMask &&
             key.outChannels == key_.outChannels && key.outMask == key_.outMask) {
@@ -61,11 +63,25 @@ public:
 
     // Runs one piece of frames frames through the plan with the active instruction set, and
     // leaves the block's header (present mask, rate, frame count) as the planar path would.
+    // Inline: at short periods the call itself is a visible part of a piece's cost.
     static void RunPiece(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames,
-                         float framesPerSecond, PlanarBlock* block);
+                         float framesPerSecond, PlanarBlock* block) {
+        const DirectKernel kernel = SelectKernel(plan.kernels);
+        if (plan.remixes) {
+            // The chain mixes under flush-to-zero; so does the fold, for the same results.
+            ScopedFlushToZero flushToZero;
+            kernel(plan, source, destination, frames);
+        } else {
+            kernel(plan, source, destination, frames);
+        }
+        block->presentMask = plan.resultMask;
+        block->sampleRate = static_cast<std::uint32_t>(framesPerSecond);
+        block->frameCount = frames;
+    }
 
 private:
-    const DirectPlan* Rebuild(const DirectLayoutKey& key, const ChannelMap& inputMap, const ChannelMap& outputMap,
+    // The key by value: a reference would make every piece store it before the check.
+    const DirectPlan* Rebuild(DirectLayoutKey key, const ChannelMap& inputMap, const ChannelMap& outputMap,
                               ChannelRemixer* remixer, const PlanarBlock& block);
 
     DirectLayoutKey key_ = {};
