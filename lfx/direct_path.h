@@ -80,9 +80,11 @@ public:
     }
 
 private:
-    // The key by value: a reference would make every piece store it before the check.
-    const DirectPlan* Rebuild(DirectLayoutKey key, const ChannelMap& inputMap, const ChannelMap& outputMap,
-                              ChannelRemixer* remixer, const PlanarBlock& block);
+    // The key by value: a reference would make every piece store it before the check. Cold: it
+    // runs once per layout, and the hint keeps its arguments' set-up off the per-piece path.
+    [[gnu::cold]] const DirectPlan* Rebuild(DirectLayoutKey key, const ChannelMap& inputMap,
+                                            const ChannelMap& outputMap, ChannelRemixer* remixer,
+                                            const PlanarBlock& block);
 
     DirectLayoutKey key_ = {};
     std::uint32_t remixerGeneration_ = 0;
