@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kPeriods = 400;
 constexpr int kMinimumNotifications = 2000;
+constexpr int kPeriodsAfterTheStorm = 10;
 
 // Changes the numeric settings and notifies the clients, round after round, until stopped.
 void Storm(TestEndpoint& endpoint, const std::atomic<bool>& stop, std::atomic<int>* sent) {
@@ -60,13 +61,8 @@ Result NotificationCheck(const Target& target) {
     std::atomic<int> sent{0};
     std::thread notifier([&] { Storm(endpoint, stop, &sent); });
     std::string problem;
-    // At least kPeriods periods, and on until the storm has delivered its share: a fast module
-    // could otherwise finish before the other thread got going.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int period = 0;
-    for (; problem.empty() && (period < kPeriods || sent.load() < kMinimumNotifications) &&
-           std::chrono::steady_clock::now() < giveUp;
-         ++period) {
+    const auto processOnePeriod = [&] {
         const APO_CONNECTION_PROPERTY output = stream.Process(frames);
         if (output.u32ValidFrameCount != frames) {
             problem = "during the storm APOProcess produced " + Count(output.u32ValidFrameCount, "frames") + " for " +
@@ -75,9 +71,20 @@ Result NotificationCheck(const Target& target) {
                    !AllFinite(stream.output(), static_cast<std::size_t>(frames) * stream.outputChannels())) {
             problem = "during the storm the output became NaN or infinite in period " + std::to_string(period);
         }
+        ++period;
+    };
+    // At least kPeriods periods, and on until the storm has delivered its share: a fast module
+    // could otherwise finish before the other thread got going.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (problem.empty() && (period < kPeriods || sent.load() < kMinimumNotifications) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        processOnePeriod();
     }
     stop = true;
     notifier.join();
+    // The periods after the storm: on a busy machine the whole storm can fall between two periods,
+    // and what it did to the module shows only in the next one.
+    for (int after = 0; problem.empty() && after < kPeriodsAfterTheStorm; ++after) processOnePeriod();
     stream.Unlock();
     if (!problem.empty()) return Fail(problem);
     return Pass(std::to_string(sent.load()) + " property-change notifications while processing " +
