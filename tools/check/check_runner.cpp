@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/json_text.h"
+
 namespace lfxhost::check {
 namespace {
 
@@ -28,23 +30,6 @@ void Count(const Result& result, Report* report) {
             ++report->skipped;
             break;
     }
-}
-
-std::string JsonText(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            quoted += escape;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 }  // namespace
@@ -103,8 +88,8 @@ std::string FormatReportJson(const Report& report) {
     std::string text = "{\n  \"checks\": [\n";
     for (std::size_t i = 0; i < report.outcomes.size(); ++i) {
         const CheckOutcome& outcome = report.outcomes[i];
-        text += std::string("    {\"name\": ") + JsonText(outcome.check->name) + ", \"state\": " +
-                JsonText(StateName(outcome.result.state)) + ", \"reason\": " + JsonText(outcome.result.reason) + "}" +
+        text += std::string("    {\"name\": ") + JsonString(outcome.check->name) + ", \"state\": " +
+                JsonString(StateName(outcome.result.state)) + ", \"reason\": " + JsonString(outcome.result.reason) + "}" +
                 (i + 1 < report.outcomes.size() ? ",\n" : "\n");
     }
     text += "  ],\n  \"passed\": " + std::to_string(report.passed) + ",\n  \"failed\": " + std::to_string(report.failed) +

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tools/audio_format.h"
+#include "tools/json_text.h"
 #include "tools/summary.h"
 
 namespace lfxhost::measure {
@@ -86,28 +87,6 @@ std::vector<double> TableFrequencies(std::uint32_t rate) {
 std::string LayoutText(DWORD mask) {
     const char* name = LayoutName(mask);
     return name != nullptr ? name : Printf("mask 0x%lX", static_cast<unsigned long>(mask));
-}
-
-// A number with `decimals` places; one that rounds to zero is written without a minus sign.
-std::string JsonNumber(double value, int decimals) {
-    if (!std::isfinite(value)) return "null";
-    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-    return Printf("%.*f", decimals, value);
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += Printf("\\u%04x", static_cast<unsigned>(c));
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 template <typename T, typename Format>
