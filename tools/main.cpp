@@ -8,6 +8,7 @@
 #include "tools/check/check_command.h"
 #include "tools/com_session.h"
 #include "tools/engine.h"
+#include "tools/exit_status.h"
 #include "tools/inf/inf_verb.h"
 #include "tools/interrupts.h"
 #include "tools/measure/measure_command.h"
@@ -18,22 +19,20 @@
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kRunFailed = 1;
-constexpr int kUsageError = 2;
-constexpr std::uint32_t kGeneratedRate = 48000;
+using lfxhost::kRunFailed;
+using lfxhost::kSuccess;
+using lfxhost::kUsageError;
+using lfxhost::ReportError;
 
-int Report(const std::string& error, int status) {
-    std::fprintf(stderr, "lfxhost: %s\n", error.c_str());
-    return status;
-}
+constexpr const char* kWho = "lfxhost";
+constexpr std::uint32_t kGeneratedRate = 48000;
 
 void Warn(const std::string& text) { std::fprintf(stderr, "lfxhost: warning: %s\n", text.c_str()); }
 
 // By now the run has unwound: a temporary output file is gone and an existing one untouched.
 int Interrupted(const lfxhost::Summary& summary) {
     lfxhost::InterruptCleanupDone();
-    Report(summary.outputStreamed ? "interrupted: the output stream ends early" : "interrupted: nothing written", 0);
+    ReportError(kWho, summary.outputStreamed ? "interrupted: the output stream ends early" : "interrupted: nothing written", 0);
     return lfxhost::InterruptExitStatus();
 }
 
@@ -42,7 +41,7 @@ int Generate(const lfxhost::Options& options) {
     std::string error;
     if (!wave::WriteTestSignal(options.generatePath, lfxhost::PositionCount(mask), mask, kGeneratedRate,
                                options.generateSeconds, &error)) {
-        return Report("--generate: " + error, kRunFailed);
+        return ReportError(kWho, "--generate: " + error, kRunFailed);
     }
     return kSuccess;
 }
@@ -58,16 +57,16 @@ bool CollectSettings(const lfxhost::Options& options, std::vector<lfxhost::Setti
 int Process(const lfxhost::Options& options) {
     lfxhost::EngineRequest request;
     std::string error;
-    if (!CollectSettings(options, &request.settings, &error)) return Report(error, kUsageError);
+    if (!CollectSettings(options, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
     // The process joins the multithreaded apartment for the whole run, as the audio engine's
     // threads do.
     const lfxhost::ComApartment apartment;
-    if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
+    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     lfxhost::ApoModule module;
-    if (!module.Load(options.apoPath, &error)) return Report(error, kRunFailed);
+    if (!module.Load(options.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
     lfxhost::ReferenceComponents components;
     if (options.registerComponents && FAILED(components.Register())) {
-        return Report("registering the reference components failed", kRunFailed);
+        return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
     request.getClassObject = module.getClassObject();
     request.clsid = options.clsid;
@@ -87,7 +86,7 @@ int Process(const lfxhost::Options& options) {
     lfxhost::Summary summary;
     const bool done = lfxhost::RunEngine(request, &summary, &error);
     if (lfxhost::InterruptSignal() != 0) return Interrupted(summary);
-    if (!done) return Report(error, kRunFailed);
+    if (!done) return ReportError(kWho, error, kRunFailed);
     if (options.quiet) return kSuccess;
     // Standard output carries the audio when the output is "-"; the summary goes beside it.
     std::FILE* stream = options.output == "-" ? stderr : stdout;
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
         if (argc >= 2 && std::string(argv[1]) == verb.name) return verb.run(argc - 1, argv + 1);
     lfxhost::Options options;
     std::string error;
-    if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return Report(error, kUsageError);
+    if (!lfxhost::ParseOptions(argc, argv, &options, &error)) return ReportError(kWho, error, kUsageError);
     switch (options.command) {
         case lfxhost::Command::Help:
             std::fputs(lfxhost::UsageText().c_str(), stdout);

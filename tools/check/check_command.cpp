@@ -11,6 +11,7 @@
 #include "tools/check/check_options.h"
 #include "tools/check/check_runner.h"
 #include "tools/com_session.h"
+#include "tools/exit_status.h"
 #include "tools/hresult_text.h"
 #include "wave/file_io.h"
 
@@ -23,14 +24,7 @@ extern "C" HRESULT DllCanUnloadNow();
 namespace lfxhost::check {
 namespace {
 
-constexpr int kPassed = 0;
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
-
-int Complain(const std::string& error, int status) {
-    std::fprintf(stderr, "lfxhost: %s\n", error.c_str());
-    return status;
-}
+constexpr const char* kWho = "lfxhost";
 
 #ifdef _WIN32
 
@@ -94,16 +88,16 @@ void FreeDll(Target* target) {
 int RunCheckCommand(int argc, const char* const* argv) {
     CheckOptions options;
     std::string error;
-    if (!ParseCheckOptions(argc, argv, &options, &error)) return Complain(error, kUsageError);
+    if (!ParseCheckOptions(argc, argv, &options, &error)) return ReportError(kWho, error, kUsageError);
     if (options.help) {
         std::fputs(CheckUsageText().c_str(), stdout);
-        return kPassed;
+        return kSuccess;
     }
     const ComApartment apartment;
-    if (FAILED(apartment.result())) return Complain("CoInitializeEx failed", kFailed);
+    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     ReferenceComponents components;
     if (options.registerComponents && FAILED(components.Register())) {
-        return Complain("registering the reference components failed", kFailed);
+        return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
 
     Target target;
@@ -112,7 +106,7 @@ int RunCheckCommand(int argc, const char* const* argv) {
     ModuleLoader load;
 #ifdef _WIN32
     if (!ModulePath(options.apoPath, &target.modulePath, &error)) {
-        return Complain(error, kFailed);
+        return ReportError(kWho, error, kRunFailed);
     }
     load = &LoadDll;
 #else
@@ -133,7 +127,7 @@ int RunCheckCommand(int argc, const char* const* argv) {
 #ifdef _WIN32
     FreeDll(&target);
 #endif
-    return report.failed > 0 ? kFailed : kPassed;
+    return report.failed > 0 ? kRunFailed : kSuccess;
 }
 
 }  // namespace lfxhost::check

@@ -14,6 +14,7 @@
 #include "tools/com_ptr.h"
 #include "tools/com_session.h"
 #include "tools/guid_parse.h"
+#include "tools/exit_status.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
@@ -24,15 +25,8 @@
 namespace lfxhost::inf {
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kRunFailed = 1;
-constexpr int kUsageError = 2;
+constexpr const char* kWho = "lfxhost inf";
 constexpr int kComponentCount = 6;
-
-int Report(const std::string& error, int status) {
-    std::fprintf(stderr, "lfxhost inf: %s\n", error.c_str());
-    return status;
-}
 
 std::string FileName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -212,20 +206,20 @@ int RunInfVerb(int argc, const char* const* argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     InfOptions options;
     std::string error;
-    if (!ParseInfOptions(arguments, &options, &error)) return Report(error, kUsageError);
+    if (!ParseInfOptions(arguments, &options, &error)) return ReportError(kWho, error, kUsageError);
     if (options.help) {
         std::fputs(InfUsageText().c_str(), stdout);
         return kSuccess;
     }
     CLSID clsid = kDefaultApoClsid;
     if (!options.clsid.empty() && !ParseGuid(options.clsid, &clsid)) {
-        return Report("--clsid: '" + options.clsid +
+        return ReportError(kWho, "--clsid: '" + options.clsid +
                           "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
                       kUsageError);
     }
     PackageRequest request;
     for (const std::string& file : options.settingsFiles) {
-        if (!ReadSettingsFile(file, &request.settings, &error)) return Report(error, kUsageError);
+        if (!ReadSettingsFile(file, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
     }
     request.apoFile = FileName(options.apoPath);
     request.hardwareId = options.hardwareId;
@@ -238,25 +232,25 @@ int RunInfVerb(int argc, const char* const* argv) {
     request.driverDate = Today();
 
     const ComApartment apartment;
-    if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
+    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     ApoModule module;
 #ifdef _WIN32
     const std::string modulePath = options.apoPath;
 #else
     const std::string modulePath;  // the linked module; DLL names only the file in the package
 #endif
-    if (!module.Load(modulePath, &error)) return Report(error, kRunFailed);
-    if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return Report(error, kRunFailed);
+    if (!module.Load(modulePath, &error)) return ReportError(kWho, error, kRunFailed);
+    if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return ReportError(kWho, error, kRunFailed);
 
     std::filesystem::path folder;
     if (!wave::ToFilePath(options.outDir, &folder)) {
-        return Report("--out: cannot use the path " + options.outDir, kUsageError);
+        return ReportError(kWho, "--out: cannot use the path " + options.outDir, kUsageError);
     }
     std::error_code code;
     std::filesystem::create_directories(folder, code);
-    if (code) return Report("cannot create the folder " + options.outDir, kRunFailed);
+    if (code) return ReportError(kWho, "cannot create the folder " + options.outDir, kRunFailed);
     for (const InfFile& file : BuildPackage(request)) {
-        if (!WriteFile(folder, file, &error)) return Report(error, kRunFailed);
+        if (!WriteFile(folder, file, &error)) return ReportError(kWho, error, kRunFailed);
     }
     return kSuccess;
 }

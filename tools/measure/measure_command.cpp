@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "tools/apo_module.h"
 #include "tools/com_session.h"
+#include "tools/exit_status.h"
 #include "tools/measure/measure_options.h"
 #include "tools/measure/measurement.h"
 #include "tools/measure/plot_file.h"
@@ -16,14 +17,7 @@
 namespace lfxhost::measure {
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kRunFailed = 1;
-constexpr int kUsageError = 2;
-
-int Report(const std::string& error, int status) {
-    std::fprintf(stderr, "lfxhost measure: %s\n", error.c_str());
-    return status;
-}
+constexpr const char* kWho = "lfxhost measure";
 
 bool Prepare(const MeasureOptions& options, MeasureRequest* request, std::string* error) {
     for (const std::string& file : options.settingsFiles) {
@@ -47,33 +41,33 @@ bool Prepare(const MeasureOptions& options, MeasureRequest* request, std::string
 int RunMeasureCommand(int argc, const char* const* argv) {
     MeasureOptions options;
     std::string error;
-    if (!ParseMeasureOptions(argc, argv, &options, &error)) return Report(error, kUsageError);
+    if (!ParseMeasureOptions(argc, argv, &options, &error)) return ReportError(kWho, error, kUsageError);
     if (options.help) {
         std::fputs(MeasureUsageText().c_str(), stdout);
         return kSuccess;
     }
     MeasureRequest request;
-    if (!Prepare(options, &request, &error)) return Report(error, kUsageError);
+    if (!Prepare(options, &request, &error)) return ReportError(kWho, error, kUsageError);
     // The apartment and the reference components last the whole measurement, as the audio
     // engine's threads have them.
     const ComApartment apartment;
-    if (FAILED(apartment.result())) return Report("CoInitializeEx failed", kRunFailed);
+    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     ReferenceComponents components;
     if (options.registerComponents && FAILED(components.Register())) {
-        return Report("registering the reference components failed", kRunFailed);
+        return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
     ApoModule module;
-    if (!module.Load(options.apoPath, &error)) return Report(error, kRunFailed);
+    if (!module.Load(options.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
     request.setup.getClassObject = module.getClassObject();
     Measurement measurement;
-    if (!Measure(request, &measurement, &error)) return Report(error, kRunFailed);
+    if (!Measure(request, &measurement, &error)) return ReportError(kWho, error, kRunFailed);
     // "-" sends the picture to standard output as a stream, in place of the report.
     if (options.plotPath == "-") {
         std::fputs(RenderPlotSvg(measurement).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? kSuccess : Report("writing the picture to standard output failed", kRunFailed);
+        return std::fflush(stdout) == 0 ? kSuccess : ReportError(kWho, "writing the picture to standard output failed", kRunFailed);
     }
     if (!options.plotPath.empty() && !WritePlotFile(options.plotPath, RenderPlotSvg(measurement), &error)) {
-        return Report(error, kRunFailed);
+        return ReportError(kWho, error, kRunFailed);
     }
     const std::string text = options.json ? FormatMeasurementJson(measurement) : FormatMeasurementText(measurement);
     std::fputs(text.c_str(), stdout);
