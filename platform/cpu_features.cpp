@@ -4,11 +4,6 @@
 
 namespace {
 
-// Not yet chosen; any value past the last set.
-constexpr std::uint32_t kUnchosen = kInstructionSetCount;
-
-std::atomic<std::uint32_t> activeSet{kUnchosen};
-
 InstructionSet Detect() {
 #if defined(__GNUC__)
     // Reads the processor's feature words once (cpuid and, for AVX2, the operating system's
@@ -25,20 +20,20 @@ InstructionSet Detect() {
 // real-time thread. Detecting again is cheap, and the runtime reads the feature words only once.
 InstructionSet SupportedInstructionSet() { return Detect(); }
 
-InstructionSet ActiveInstructionSet() {
-    std::uint32_t set = activeSet.load(std::memory_order_relaxed);
-    if (set == kUnchosen) {
-        // Chosen on first use, so no load-time order matters. Two threads that race here store
-        // the same value.
-        set = static_cast<std::uint32_t>(SupportedInstructionSet());
-        activeSet.store(set, std::memory_order_relaxed);
-    }
-    return static_cast<InstructionSet>(set);
+// Not yet chosen: any value past the last set. Constant-initialised, so no load-time order
+// matters.
+std::atomic<std::uint32_t> activeInstructionSet{kInstructionSetCount};
+
+// Chosen on first use. Two threads that race here store the same value.
+InstructionSet ChooseActiveInstructionSet() {
+    const InstructionSet set = SupportedInstructionSet();
+    activeInstructionSet.store(static_cast<std::uint32_t>(set), std::memory_order_relaxed);
+    return set;
 }
 
 bool ForceInstructionSet(InstructionSet set) {
     if (static_cast<std::uint32_t>(set) > static_cast<std::uint32_t>(SupportedInstructionSet())) return false;
-    activeSet.store(static_cast<std::uint32_t>(set), std::memory_order_relaxed);
+    activeInstructionSet.store(static_cast<std::uint32_t>(set), std::memory_order_relaxed);
     return true;
 }
 

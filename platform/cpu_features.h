@@ -5,6 +5,7 @@
 // and compare it with them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 enum class InstructionSet : std::uint32_t {
@@ -17,9 +18,18 @@ constexpr std::uint32_t kInstructionSetCount = 3;
 // The widest set this machine runs.
 InstructionSet SupportedInstructionSet();
 
+// The active set's number, or kInstructionSetCount before the first kernel asked; and the first
+// ask. Only for ActiveInstructionSet, which reads the number inline.
+extern std::atomic<std::uint32_t> activeInstructionSet;
+InstructionSet ChooseActiveInstructionSet();
+
 // The set kernels dispatch to: SupportedInstructionSet unless forced. Real-time safe: after the
-// first call it is one relaxed load.
-InstructionSet ActiveInstructionSet();
+// first call it is one relaxed load, inline, since every period of every kernel asks.
+inline InstructionSet ActiveInstructionSet() {
+    const std::uint32_t set = activeInstructionSet.load(std::memory_order_relaxed);
+    if (set >= kInstructionSetCount) return ChooseActiveInstructionSet();
+    return static_cast<InstructionSet>(set);
+}
 
 // Makes every kernel of the process use `set` from now on; false (and no change) when the
 // machine cannot run it. For tests and benchmarks, which compare the sets with each other.
