@@ -195,12 +195,10 @@ DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, 
     return plan;
 }
 
-const DirectPlan* DirectPath::Rebuild(DirectLayoutKey key, const ChannelMap& inputMap,
-                                      const ChannelMap& outputMap, ChannelRemixer* remixer, const PlanarBlock& block) {
-    const DirectLayout layout = {key.inChannels, key.outChannels, key.outMask, inputMap, outputMap};
+const DirectPlan* DirectPath::Rebuild(const DirectLayout& layout, ChannelRemixer* remixer,
+                                      const PlanarBlock& block) {
     plan_ = BuildDirectPlan(layout, remixer, block);
-    key_ = key;
     remixerGeneration_ = remixer->matrixGeneration;
     built_ = true;
-    return plan_.direct ? &plan_ : nullptr;
+    return Plan();
 }

@@ -23,14 +23,6 @@ struct DirectLayout {
     ChannelMap outputMap;
 };
 
-// What the channel maps are built from at lock: the plan of a stream is kept while these stay.
-struct DirectLayoutKey {
-    std::uint32_t inChannels;
-    std::uint32_t inMask;
-    std::uint32_t outChannels;
-    std::uint32_t outMask;
-};
-
 // Whether the chain would leave a piece exactly as the deinterleave made it apart from the output
 // remix: no component present, no fade request, no restart pending, the fade inactive and not in
 // its hold (which configures the components and latches settings). Reads only state of the
@@ -43,23 +35,30 @@ inline bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested
 // the remixer's matrix as the chain would) and the interleave, per output channel.
 DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
 
-// The plan of the stream's layout, kept until the layout or the remixer's matrix changes.
+// The plan of the stream's layout, kept until the stream is locked again or the remixer's matrix
+// changes.
 class DirectPath {
 public:
-    // The plan for the layout, or null when the layout pair has no direct kernel. Loads the
-    // remixer's matrix as the chain's remix would. The plan is built again only when the key (the
-    // formats the maps were built from) or the remixer's matrix changes.
-    const DirectPlan* PlanFor(DirectLayoutKey key, const ChannelMap& inputMap, const ChannelMap& outputMap,
-                              ChannelRemixer* remixer, const PlanarBlock& block) {
-        if (built_ && key.inChannels == key_.inChannels && key.inMask == key_.inMask &&
-            key.outChannels == key_.outChannels && key.outMask == key_.outMask) {
-            if (!plan_.remixes) return plan_.direct ? &plan_ : nullptr;
-            // The chain would load the matrix here if anything else had loaded another since.
-            remixer->PrepareMatrix(key.outMask, plan_.inputMask);
-            if (remixer->matrixGeneration == remixerGeneration_) return plan_.direct ? &plan_ : nullptr;
-        }
-        return Rebuild(key, inputMap, outputMap, remixer, block);
+    // Drops the plan; LockForProcess calls it once the channel maps are built, so the next piece
+    // builds the plan of the new layout. Configuration time only.
+    void Forget() { built_ = false; }
+
+    // Whether the kept plan is the one for the locked layout and the remixer's matrix. Loads the
+    // matrix as the chain's remix would; a different matrix than the plan was built with means
+    // the plan must be built again.
+    bool IsCurrent(std::uint32_t outputMask, ChannelRemixer* remixer) {
+        if (!built_) return false;
+        if (!plan_.remixes) return true;
+        // The chain would load the matrix here if anything else had loaded another since.
+        remixer->PrepareMatrix(outputMask, plan_.inputMask);
+        return remixer->matrixGeneration == remixerGeneration_;
     }
+
+    // The kept plan, or null when the layout pair has no direct kernel.
+    const DirectPlan* Plan() const { return plan_.direct ? &plan_ : nullptr; }
+
+    // Builds the plan of a layout (loading the remixer's matrix as the chain would) and keeps it.
+    const DirectPlan* Rebuild(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
 
     // Runs one piece of frames frames through the plan with the active instruction set, and
     // leaves the block's header (present mask, rate, frame count) as the planar path would.
@@ -80,13 +79,6 @@ public:
     }
 
 private:
-    // The key by value: a reference would make every piece store it before the check. Cold: it
-    // runs once per layout, and the hint keeps its arguments' set-up off the per-piece path.
-    [[gnu::cold]] const DirectPlan* Rebuild(DirectLayoutKey key, const ChannelMap& inputMap,
-                                            const ChannelMap& outputMap, ChannelRemixer* remixer,
-                                            const PlanarBlock& block);
-
-    DirectLayoutKey key_ = {};
     std::uint32_t remixerGeneration_ = 0;
     bool built_ = false;
     DirectPlan plan_ = {};

@@ -78,6 +78,8 @@ public:
     // One piece through the planar block: deinterleave, the chain, interleave. APOProcess runs
     // every piece the direct path cannot take this way; tests compare the two paths with it.
     void RunPlanarPiece(const float* source, float* destination, std::uint32_t frames);
+    // One piece of at most kMaxBlockFrames frames, the direct way or the planar way.
+    void RunPiece(const float* source, float* destination, std::uint32_t frames);
 
     // IAudioProcessingObjectConfiguration
     HRESULT STDMETHODCALLTYPE LockForProcess(UINT32 u32NumInputConnections,
@@ -114,6 +116,7 @@ protected:
     void RunEffectChain();
     // The direct path's plan for this piece, or null when the piece must take the planar path.
     const DirectPlan* DirectPlanForPiece();
+    [[gnu::cold]] const DirectPlan* RebuildDirectPlan();
     void ConfigureWhileHolding();
 
     // Lock-time helpers.

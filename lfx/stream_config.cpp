@@ -26,6 +26,7 @@ HRESULT CLfxApo::LockForProcess(UINT32 u32NumInputConnections, APO_CONNECTION_DE
     ApplyDefaultChannelMask(&outputFormat);
     BuildChannelMap(inputFormat, &inputMap);
     BuildChannelMap(outputFormat, &outputMap);
+    directPath.Forget();
     ConfigureComponents();
     return hr;
 }

@@ -131,6 +131,28 @@ TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
     }
 }
 
+// Checks that a stream locked again with another layout gets the new layout's plan: the kept plan
+// belongs to the lock that built it.
+TEST_F(BlockProcessingTest, DirectPathFollowsEveryLock) {
+    components.UninstallAll();
+    CreateAndInitialize();
+    const LayoutPair sequence[] = {{k51, kStereo, true}, {kStereo, kStereo, true}, {k71, k71, true},
+                                   {kStereo, k51, true}, {k51, kStereo, true}};
+    for (const LayoutPair& pair : sequence) {
+        SCOPED_TRACE(::testing::Message() << std::hex << pair.in << " -> " << pair.out);
+        config->UnlockForProcess();
+        ASSERT_EQ(S_OK, Lock(pair.in, pair.out));
+        SettleStartupFade();
+        const std::uint32_t frames = 481;
+        const std::vector<float> input = SpecialFrames(inFormat.dwSamplesPerFrame, frames);
+        const std::vector<float> direct = Process(input);
+        std::vector<float> planar(direct.size(), 7.0f);
+        Host()->RunPlanarPiece(input.data(), planar.data(), frames);
+        for (std::size_t i = 0; i < direct.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(direct[i]), std::bit_cast<std::uint32_t>(planar[i])) << "sample " << i;
+    }
+}
+
 // Checks that every piece is decided afresh and takes the planar path whenever the chain can
 // touch it: in the start-up hold, while fading in, with a fade request or a restart pending, and
 // with a component present; and that a period whose first piece ends the fade-in sends its second
