@@ -5,7 +5,12 @@
 // - each reference component on the layout it meets in the chain, 480 frames, on the kernels of
 //   the active instruction set beside the plain reference loops (and SSE2 where AVX2 is active);
 // - the reference components of the default chain (7.1 to stereo, 480 frames) in the chain's
-//   order, likewise.
+//   order, likewise;
+// - what the chain adds around six components that do nothing, at 480 and 1024 frames: six
+//   pass-through components of latency 0 all running, and six of latency 240 all bypassed
+//   (sysFxDisabled) so that the four delay lines stand in for them; beside the same piece without
+//   components, with the difference per frame and per delay line;
+// - one delay line of 240 frames on a 7.1 block, on each instruction set's exchange.
 // Every figure is the median of the repetitions (5 unless --benchmark_repetitions says otherwise).
 #include <benchmark/benchmark.h>
 
@@ -29,11 +34,16 @@ extern "C" {
 
 #include "apo/media_type.h"
 #include "components/reference_components.h"
+#include "lfx/delay_line.h"
 #include "lfx/effect_component.h"
 #include "lfx/lfx_apo.h"
+#include "lfx/property_keys.h"
 #include "platform/cpu_features.h"
 #include "platform/fpu.h"
 #include "server/lfx_apo_object.h"
+#include "tools/com_object.h"
+#include "tools/device_enumerator.h"
+#include "tools/memory_property_store.h"
 
 namespace {
 
@@ -94,15 +104,125 @@ UNCOMPRESSEDAUDIOFORMAT FloatFormat(const Layout& layout) {
     return f;
 }
 
-// A locked host with no components, past its start-up fade.
+// ---- Pass-through components
+
+// A component that leaves the block alone and reports a fixed latency: what the chain itself
+// costs around six components that do nothing. It counts its Process calls, so a case can check
+// which components the chain ran.
+class PassThroughComponent final
+    : public lfxhost::ComObjectOf<lfxhost::Implements<ComponentProcessor, IID_ComponentProcessor>,
+                                  lfxhost::Implements<ComponentControl1, IID_ComponentControl1>,
+                                  lfxhost::Implements<ComponentControl2, IID_ComponentControl2>,
+                                  lfxhost::Implements<ComponentControl3, IID_ComponentControl3>,
+                                  lfxhost::Implements<ComponentControl4, IID_ComponentControl4>,
+                                  lfxhost::Implements<ComponentControl5, IID_ComponentControl5>,
+                                  lfxhost::Implements<ComponentControl6, IID_ComponentControl6>> {
+public:
+    PassThroughComponent(UINT32 latencyFrames, std::uint64_t* processCalls)
+        : latencyFrames_(latencyFrames), processCalls_(processCalls) {}
+
+    HRESULT STDMETHODCALLTYPE Init() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Process(PlanarBlock*, PlanarBlock*) override {
+        ++*processCalls_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetFormats(const UNCOMPRESSEDAUDIOFORMAT*, const UNCOMPRESSEDAUDIOFORMAT*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reserved(void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLatencyFrames(UINT32* frames) override {
+        *frames = latencyFrames_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetChainState(UINT32, UINT32) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetParam1(UINT32) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetParam2(float) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetParam3(UINT32) override { return S_OK; }
+    // Components 4 and 5 share these three.
+    HRESULT STDMETHODCALLTYPE SetParam4(UINT32) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetComponent1Active(UINT32) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetParam5(UINT32) override { return S_OK; }
+
+private:
+    ~PassThroughComponent() override = default;
+    UINT32 latencyFrames_;
+    std::uint64_t* processCalls_;
+};
+
+class PassThroughFactory final : public lfxhost::ComObject<IClassFactory, IID_IClassFactory> {
+public:
+    PassThroughFactory(UINT32 latencyFrames, std::uint64_t* processCalls)
+        : latencyFrames_(latencyFrames), processCalls_(processCalls) {}
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+        *ppv = nullptr;
+        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+        auto* component = new PassThroughComponent(latencyFrames_, processCalls_);
+        const HRESULT hr = component->QueryInterface(riid, ppv);
+        component->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~PassThroughFactory() override = default;
+    UINT32 latencyFrames_;
+    std::uint64_t* processCalls_;
+};
+
+// The endpoint enumerator Initialize asks for, registered once for the whole run.
+void RegisterEnumeratorOnce() {
+    static lfxhost::DeviceEnumeratorRegistration registration(std::make_shared<lfxhost::EndpointNotifications>());
+    if (FAILED(registration.Register())) std::abort();
+}
+
+// What a host has in its chain: nothing, or six pass-through components of one latency, all
+// enabled or all bypassed (sysFxDisabled).
+struct ChainSetup {
+    bool components = false;
+    UINT32 latencyFrames = 0;
+    bool bypassed = false;
+};
+
+// Initializes the host with six pass-through components and the settings that let every one of
+// them run (or, bypassed, sysFxDisabled). The class objects are in the table only while
+// Initialize creates the components.
+void InitializeWithComponents(IAudioProcessingObject* apo, const ChainSetup& setup, std::uint64_t* processCalls) {
+    RegisterEnumeratorOnce();
+    lfxhost::MemoryPropertyStore* store = lfxhost::MemoryPropertyStore::Create();
+    lfxhost::MemoryPropertyStore* endpointStore = lfxhost::MemoryPropertyStore::Create();
+    store->SetUInt32(PKEY_Lfx_MultiOutEnable, 1);
+    store->SetUInt32(PKEY_Lfx_StereoOutEnable, 1);
+    store->SetUInt32(PKEY_Lfx_Component3Enable, 1);
+    store->SetUInt32(PKEY_Lfx_StereoOutSelect, 0);
+    store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, setup.bypassed ? 1 : 0);
+    DWORD cookies[kComponentCount] = {};
+    for (int n = 1; n <= kComponentCount; ++n) {
+        auto* factory = new PassThroughFactory(setup.latencyFrames, processCalls);
+        if (FAILED(CoRegisterClassObject(ComponentClassId(n), factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                         &cookies[n - 1])))
+            std::abort();
+        factory->Release();
+    }
+    APOInitSystemEffects init = {};
+    init.APOInit.cbSize = sizeof(init);
+    init.pAPOEndpointProperties = endpointStore;
+    init.pAPOSystemEffectsProperties = store;
+    if (apo->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init)) != S_OK) std::abort();
+    for (const DWORD cookie : cookies) CoRevokeClassObject(cookie);
+    store->Release();
+    endpointStore->Release();
+}
+
+// A locked host, past its start-up fade: without components unless the setup says otherwise.
 class LockedHost {
 public:
-    LockedHost(const Layout& in, const Layout& out, std::uint32_t frames)
+    LockedHost(const Layout& in, const Layout& out, std::uint32_t frames, const ChainSetup& setup = {})
         : input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f),
           output(std::size_t{frames} * out.channels, Samples::kDestinationOffset) {
         CreateLfxApoInstance(nullptr, IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo));
         apo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(&rt));
         apo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(&config));
+        if (setup.components) InitializeWithComponents(apo, setup, &processCalls);
         const UNCOMPRESSEDAUDIOFORMAT inFormat = FloatFormat(in), outFormat = FloatFormat(out);
         CreateMediaTypeFromUncompressedFormat(&inFormat, &inType);
         CreateMediaTypeFromUncompressedFormat(&outFormat, &outType);
@@ -134,8 +254,20 @@ public:
         APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
         rt->APOProcess(1, ins, 1, outs);
     }
+    // The piece through the planar block, as APOProcess runs it whenever a component is present;
+    // without components it is the same work minus the chain's components and delay lines.
+    void ProcessPlanar() {
+        static_cast<CLfxApo*>(apo)->RunPlanarPiece(input.data(), output.data(), inConnection.u32ValidFrameCount);
+    }
+    HNSTIME Latency() {
+        HNSTIME latency = 0;
+        apo->GetLatency(&latency);
+        return latency;
+    }
     Samples input;
     Samples output;
+    // Process calls of the host's pass-through components.
+    std::uint64_t processCalls = 0;
 
 private:
     IAudioProcessingObject* apo = nullptr;
@@ -243,6 +375,100 @@ void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     Record(state, Key("swresample", in, frames));
 }
 
+// ---- What components and delay lines add to the chain
+
+// A chain case: six pass-through components (latency 0, all running), or six of latency 240 all
+// bypassed so that the four delay lines stand in for them.
+struct AddedCase {
+    const char* name;
+    Layout in;
+    Layout out;
+    ChainSetup setup;
+    // The components the chain runs on one block, and the delay lines it runs with a delay.
+    std::uint64_t processCalls;
+    std::uint32_t delayLines;
+    // Whether the output is the reference's delayed by the lines: not where the chain folds 7.1
+    // to 5.1 for component 4 and then 5.1 to stereo, which rounds unlike one 7.1 fold.
+    bool sameOutput;
+};
+
+const AddedCase kAddedCases[] = {
+    // 7.1 to 7.1 runs components 3 and 6; to stereo 2, 3, 4 and 6 (1 only ever takes stereo).
+    {"6 pass-through", k71, k71, {true, 0, false}, 2, 0, true},
+    {"6 pass-through", k71, kStereo, {true, 0, false}, 4, 0, false},
+    // Bypassed: the lines of 1, 3 and 4 on the input's layout, 6's on the output's.
+    {"bypass 240", k71, k71, {true, 240, true}, 0, 4, true},
+    {"bypass 240", k71, kStereo, {true, 240, true}, 0, 4, true},
+};
+const std::uint32_t kAddedFrames[] = {480, 1024};
+constexpr std::uint32_t kBypassLatency = 240;
+
+std::string AddedLabel(const AddedCase& c, std::uint32_t frames) {
+    return std::string("added ") + c.name + " " + c.in.name + "->" + c.out.name + " " + std::to_string(frames);
+}
+
+// A signal that differs in every frame and channel, so a delay shows in the output.
+void FillRamp(Samples& input, std::uint32_t channels, std::uint32_t firstFrame) {
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const std::size_t frame = firstFrame + i / channels;
+        input.data()[i] = static_cast<float>((frame * 8 + i % channels) % 4093) * (1.0f / 4096.0f) - 0.5f;
+    }
+}
+
+// Checks that the case's host takes the path the row says: the components it names run, and (where
+// the chain makes the same folds) its output is the reference's (the same stream without
+// components) delayed by the summed latency of its delay lines, bit for bit.
+bool TakesTheExpectedPath(const AddedCase& c, LockedHost& reference, LockedHost& host, std::uint32_t frames) {
+    const std::uint32_t delay = c.delayLines * c.setup.latencyFrames;
+    const std::uint32_t blocks = (2 * delay + frames - 1) / frames + 1;
+    std::vector<float> referenceOut, hostOut;
+    const std::uint64_t callsBefore = host.processCalls;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        FillRamp(reference.input, c.in.channels, b * frames);
+        FillRamp(host.input, c.in.channels, b * frames);
+        reference.ProcessPlanar();
+        host.ProcessPlanar();
+        const auto keep = [](std::vector<float>& out, Samples& from) {
+            out.insert(out.end(), from.data(), from.data() + from.size());
+        };
+        keep(referenceOut, reference.output);
+        keep(hostOut, host.output);
+    }
+    if (host.processCalls - callsBefore != c.processCalls * blocks) return false;
+    if (!c.sameOutput) return true;
+    const std::size_t shift = std::size_t{delay} * c.out.channels;
+    return std::memcmp(hostOut.data() + shift, referenceOut.data(), (hostOut.size() - shift) * sizeof(float)) == 0;
+}
+
+// Times the case's host and the same host without components one piece each in turn, on the
+// planar path both take (with no component at all the direct path would take the piece), so the
+// difference is what the components and delay lines add. Counters: nanoseconds per piece.
+void BM_Added(benchmark::State& state, AddedCase c, std::uint32_t frames) {
+    LockedHost reference(c.in, c.out, frames);
+    LockedHost host(c.in, c.out, frames, c.setup);
+    if (!TakesTheExpectedPath(c, reference, host, frames)) {
+        state.SkipWithError("the chain does not take the expected path");
+        return;
+    }
+    double referenceTotal = 0.0, hostTotal = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        reference.ProcessPlanar();
+        const auto middle = std::chrono::steady_clock::now();
+        host.ProcessPlanar();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::ClobberMemory();
+        const double referenceNs = std::chrono::duration<double, std::nano>(middle - start).count();
+        const double hostNs = std::chrono::duration<double, std::nano>(end - middle).count();
+        referenceTotal += referenceNs;
+        hostTotal += hostNs;
+        state.SetIterationTime((referenceNs + hostNs) * 1e-9);
+    }
+    state.counters["reference"] = benchmark::Counter(referenceTotal, benchmark::Counter::kAvgIterations);
+    state.counters["case"] = benchmark::Counter(hostTotal, benchmark::Counter::kAvgIterations);
+    Record(state, AddedLabel(c, frames));
+}
+
 // ---- Reference components
 
 // The work block as the host lays it out: nine slot buffers, pointers by speaker position, and a
@@ -332,14 +558,15 @@ std::string SetKey(const std::string& label, InstructionSet set) { return label 
 // block refilled and the chain's flush-to-zero mode; only the run itself is timed. The counter
 // named after each set holds its nanoseconds per block.
 template <class Run>
-void TimeEverySet(benchmark::State& state, ComponentBlock& block, std::uint32_t mask, Run run) {
+void TimeEverySet(benchmark::State& state, ComponentBlock& block, std::uint32_t mask, Run run,
+                  std::uint32_t frames = kComponentFrames) {
     const std::vector<InstructionSet> sets = SupportedSets();
     std::vector<double> totals(sets.size(), 0.0);
     for (auto _ : state) {
         double seconds = 0.0;
         for (std::size_t s = 0; s < sets.size(); ++s) {
             ForceInstructionSet(sets[s]);
-            block.Refill(mask, kComponentFrames);
+            block.Refill(mask, frames);
             const auto start = std::chrono::steady_clock::now();
             {
                 ScopedFlushToZero flushToZero;
@@ -381,6 +608,17 @@ void BM_Chain(benchmark::State& state) {
     Record(state, kChainLabel);
 }
 
+std::string DelayLineLabel(std::uint32_t frames) { return "delay line " + std::to_string(frames); }
+
+// One bypass delay line of 240 frames on a 7.1 block, on the exchange of every set.
+void BM_DelayLine(benchmark::State& state, std::uint32_t frames) {
+    auto line = std::make_unique<DelayLine>();
+    line->SetDelay(kBypassLatency);
+    auto block = std::make_unique<ComponentBlock>();
+    TimeEverySet(state, *block, k71.mask, [&](PlanarBlock* b) { line->DelayBlock(b); }, frames);
+    Record(state, DelayLineLabel(frames));
+}
+
 void RegisterAll() {
     for (const Layout& in : kInputLayouts) {
         for (std::uint32_t frames : kPeriods) {
@@ -393,6 +631,17 @@ void RegisterAll() {
     for (int n = 1; n <= kComponentCount; ++n)
         benchmark::RegisterBenchmark(("component" + std::to_string(n)).c_str(), BM_Component, n)->UseManualTime();
     benchmark::RegisterBenchmark("chain", BM_Chain)->UseManualTime();
+    for (const AddedCase& c : kAddedCases) {
+        for (std::uint32_t frames : kAddedFrames) {
+            std::string name = std::string("added/") + c.name + "_" + c.in.name + "_to_" + c.out.name + "/" +
+                               std::to_string(frames);
+            std::replace(name.begin(), name.end(), ' ', '_');
+            benchmark::RegisterBenchmark(name.c_str(), BM_Added, c, frames)->UseManualTime();
+        }
+    }
+    for (std::uint32_t frames : kAddedFrames)
+        benchmark::RegisterBenchmark(("delayline/" + std::to_string(frames)).c_str(), BM_DelayLine, frames)
+            ->UseManualTime();
 }
 
 // Collects each case's nanoseconds per period and prints nothing itself: the table at the end is
@@ -410,11 +659,8 @@ public:
             if (!median && medians_.count(run.report_label) != 0) continue;
             if (median) medians_[run.report_label] = true;
             Results()[run.report_label] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
-            for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) {
-                auto it = run.counters.find(InstructionSetName(static_cast<InstructionSet>(set)));
-                if (it != run.counters.end())
-                    Results()[SetKey(run.report_label, static_cast<InstructionSet>(set))] = it->second.value;
-            }
+            // Counters: one per instruction set, or the "reference" and "case" of an added row.
+            for (const auto& [name, counter] : run.counters) Results()[run.report_label + " " + name] = counter.value;
         }
         std::fputc('.', stderr);
     }
@@ -455,6 +701,25 @@ void PrintRow(const std::string& name, std::uint32_t frames, const std::string& 
     std::printf("\n");
 }
 
+// One line of an added case: the piece with the case's chain, beside the same piece without
+// components ("planar"), then what the chain adds per frame ("added") and that per delay line.
+void PrintAddedRow(const AddedCase& c, std::uint32_t frames) {
+    const std::string label = AddedLabel(c, frames);
+    const auto it = Results().find(label + " case");
+    const auto reference = Results().find(label + " reference");
+    if (it == Results().end() || reference == Results().end()) return;
+    const double ns = it->second, r = reference->second;
+    const double added = (ns - r) / frames;
+    const std::string name = std::string(c.name) + " " + c.in.name + "->" + c.out.name;
+    std::printf("%-28s %6u %11.0f %9.2f   %-10s %9.2f %7.2f   %-10s %9.2f", name.c_str(), frames, ns, ns / frames,
+                "planar", r / frames, ns / r, "added", added);
+    if (c.delayLines > 0) {
+        std::printf(" %7.2f\n", added / c.delayLines);
+    } else {
+        std::printf(" %7s\n", "-");
+    }
+}
+
 void PrintTable() {
     std::printf("\nkernels: %s (the widest this machine runs)\n", InstructionSetName(SupportedInstructionSet()));
     std::printf("%-28s %6s %11s %9s   %-10s %9s %7s   %-10s %9s %7s\n", "case", "frames", "ns/period", "ns/frame",
@@ -474,6 +739,14 @@ void PrintTable() {
     for (int n = 1; n <= kComponentCount; ++n)
         printSets(ComponentLabel(n) + " " + kComponentLayoutName[n], ComponentLabel(n));
     printSets("chain 2,3,4,6 7.1", kChainLabel);
+    for (const AddedCase& c : kAddedCases)
+        for (std::uint32_t frames : kAddedFrames) PrintAddedRow(c, frames);
+    for (std::uint32_t frames : kAddedFrames) {
+        const std::string label = DelayLineLabel(frames);
+        PrintRow(std::string("delay line 240 7.1 ") + InstructionSetName(active), frames, SetKey(label, active),
+                 "plain", SetKey(label, InstructionSet::kPlain), "sse2",
+                 avx2 ? SetKey(label, InstructionSet::kSse2) : "");
+    }
 }
 
 // Flags the caller did not give get the bench's defaults: five repetitions, each long enough to
