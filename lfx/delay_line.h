@@ -41,3 +41,37 @@ public:
     // filled at construction: the first SetDelay, at lock time, clears it.
     std::uint32_t isClear = 0;
 };
+
+// Lines shorter than this run by themselves: in a pass with others they would cut every line's
+// runs of indices to their own length, and the pass would spend its time between runs.
+constexpr std::uint32_t kShortestPassedDelay = 64;
+
+// Runs the block through count lines in turn, lines[0] first, with exactly what DelayBlock on
+// each of them one after another gives: the same samples in the block and in every row, the same
+// positions. Lines of at least kShortestPassedDelay frames that follow one another go through
+// together, each present channel once through all their rows, so the block is loaded and stored
+// once for them instead of once per line. Real-time path.
+void DelayBlockThroughLines(DelayLine* const* lines, std::uint32_t count, PlanarBlock* block);
+
+// The delay lines the chain reaches one after another with nothing between them that touches the
+// block: the chain adds each bypassed stage's line as it reaches the stage, and runs them all in
+// one go before anything else reads or changes the samples. Lines of 0 frames are left out; they
+// pass the block unchanged.
+class DelayLineSequence {
+public:
+    void Add(DelayLine* line, PlanarBlock* block) {
+        if (line->delayFrames == 0) return;
+        if (count_ == kMaxSequenceLines) Run(block);
+        lines_[count_++] = line;
+    }
+    void Run(PlanarBlock* block) {
+        if (count_ == 0) return;
+        DelayBlockThroughLines(lines_, count_, block);
+        count_ = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kMaxSequenceLines = 4;
+    DelayLine* lines_[kMaxSequenceLines] = {};
+    std::uint32_t count_ = 0;
+};

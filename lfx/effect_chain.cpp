@@ -65,6 +65,10 @@ void CLfxApo::RunEffectChain() {
     std::uint32_t component1Active = 1;
     std::uint32_t stereoOutActive = 1;
 
+    // Bypassed stages' lines wait here until something else touches the block, so lines that
+    // follow one another run in one pass.
+    DelayLineSequence lines;
+
     ComponentProcessor* const processor1 = Component(ChainStage::Upmixer).processor;
     ComponentProcessor* const processor4 = Component(ChainStage::HeadphoneDownmix).processor;
     ComponentProcessor* const processor5 = Component(ChainStage::SpeakerDownmix).processor;
@@ -78,7 +82,7 @@ void CLfxApo::RunEffectChain() {
             processor1->Process(&block, &block);
             DelayLineOf(ChainStage::Upmixer).Clear();
         } else {
-            DelayLineOf(ChainStage::Upmixer).DelayBlock(&block);
+            lines.Add(&DelayLineOf(ChainStage::Upmixer), &block);
         }
     }
 
@@ -94,21 +98,24 @@ void CLfxApo::RunEffectChain() {
         if (!sysFxDisabled && stereoOutActive != 0) {
             if (auto* control2 = ControlOf<ComponentControl2>(Component(ChainStage::Loudness)))
                 control2->SetChainState(component1Active, stereoOutSelect);
+            lines.Run(&block);
             processor2->Process(&block, &block);
         }
     }
 
     if (ComponentProcessor* processor3 = Component(ChainStage::Dialog).processor) {
         if (!sysFxDisabled && settings.component3Enable.Active() != 0 && (block.presentMask & kFrontBits) != 0) {
+            lines.Run(&block);
             processor3->Process(&block, &block);
             DelayLineOf(ChainStage::Dialog).Clear();
         } else {
-            DelayLineOf(ChainStage::Dialog).DelayBlock(&block);
+            lines.Add(&DelayLineOf(ChainStage::Dialog), &block);
         }
     }
 
     if (processor4 != nullptr || processor5 != nullptr) {
         if (stereoOutActive != 0) {
+            lines.Run(&block);
             if ((block.presentMask & kAboveBackRightBits) != 0) surroundRemixer.Remix(&block, kLayout5Point1);
             if (stereoOutSelect == 0 && processor4 != nullptr) {
                 if (auto* control4 = ControlOf<ComponentControl4>(Component(ChainStage::HeadphoneDownmix)))
@@ -121,25 +128,29 @@ void CLfxApo::RunEffectChain() {
             }
             DelayLineOf(ChainStage::HeadphoneDownmix).Clear();
         } else {
-            DelayLineOf(ChainStage::HeadphoneDownmix).DelayBlock(&block);
+            lines.Add(&DelayLineOf(ChainStage::HeadphoneDownmix), &block);
         }
     }
 
     // Fold whatever the output layout lacks; low frequency alone never forces a remix.
     const std::uint32_t present = block.presentMask;
-    if ((present | kLowFrequencyBit) != ((present & outputMask) | kLowFrequencyBit))
+    if ((present | kLowFrequencyBit) != ((present & outputMask) | kLowFrequencyBit)) {
+        lines.Run(&block);
         outputRemixer.Remix(&block, outputMask);
+    }
 
     if (!settings.component6Suppressed) {
         if (ComponentProcessor* processor6 = Component(ChainStage::Limiter).processor) {
             if (sysFxDisabled) {
-                DelayLineOf(ChainStage::Limiter).DelayBlock(&block);
+                lines.Add(&DelayLineOf(ChainStage::Limiter), &block);
             } else {
+                lines.Run(&block);
                 processor6->Process(&block, &block);
                 DelayLineOf(ChainStage::Limiter).Clear();
             }
         }
     }
 
+    lines.Run(&block);
     fade.ApplyFade(&block);
 }

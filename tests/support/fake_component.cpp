@@ -72,6 +72,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Process(PlanarBlock* input, PlanarBlock* output) override {
         ++state_->processCount;
+        const bool frontLeft = (input->presentMask & 1u) != 0 && input->frameCount != 0;
+        state_->firstFrontLeft.store(frontLeft ? input->channels[0][0] : 0.0f);
         if (state_->config.logProcess && !log_->Muted())
             log_->Add(Tagged(n_, "Process(" + std::to_string(input->presentMask) + ")" +
                                      (input == output ? "" : " not in place")));

@@ -41,6 +41,8 @@ struct FakeComponentState {
     UNCOMPRESSEDAUDIOFORMAT inputFormat = {};
     UNCOMPRESSEDAUDIOFORMAT outputFormat = {};
     std::atomic<int> processCount{0};
+    // Front left's first sample in the last block Process got (0 where front left was absent).
+    std::atomic<float> firstFrontLeft{0.0f};
     std::atomic<int> liveObjects{0};
     // The values of the last SetParam1..SetParam5 calls (index = parameter number; parameter 2
     // at index 2 as the float it was sent as, the others as sent).

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/cpu_features.h"
+#include "tests/support/allocation_counter.h"
+
 namespace {
 
 class EffectChainTest : public HostFixture {
@@ -151,34 +154,124 @@ TEST_F(EffectChainTest, AbsentComponent1AndFrontlessBlocks) {
 }
 
 // Checks that with sysFxDisabled the output is the input delayed by the sum of the latencies of
-// components 1, 3, 4 and 6, the delay GetLatency reports, and that component 2 is skipped.
+// components 1, 3, 4 and 6, the delay GetLatency reports, and that component 2 is skipped: on
+// stereo, on 7.1 (all four lines on the 7.1 block) and from 7.1 to stereo (the fold between the
+// line of 4 and the line of 6).
 TEST_F(EffectChainTest, SysFxDisabledDelaysByTheReportedLatency) {
+    struct LayoutCase {
+        std::uint32_t inMask;
+        std::uint32_t outMask;
+        float frontGain;  // of front left into the output's left, front right into its right
+    };
+    const float g = 0.7071f;
+    const LayoutCase cases[] = {
+        {kStereo, kStereo, 1.0f}, {k71, k71, 1.0f}, {k71, kStereo, 1.0f / (((1.0f + g) + g) + g)}};
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.inMask << " -> " << c.outMask);
+        EnableEverything();
+        store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
+        components.Config(2).installed = false;
+        components.Config(5).installed = false;
+        components.Config(1).latencyFrames = 100;
+        components.Config(3).latencyFrames = 250;
+        components.Config(4).latencyFrames = 300;
+        components.Config(6).latencyFrames = 50;
+        for (int n : {1, 3, 4, 6}) components.Config(n).mode = FakeProcessMode::Gain;  // would show if run
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(c.inMask, c.outMask));
+        HNSTIME latency = 0;
+        ASSERT_EQ(S_OK, apo->GetLatency(&latency));
+        EXPECT_EQ(static_cast<HNSTIME>(static_cast<float>(700) / 48000.0f * 10000000.0f), latency);
+        SettleStartupFade();
+        const std::size_t inChannels = inFormat.dwSamplesPerFrame, outChannels = outFormat.dwSamplesPerFrame;
+        std::vector<float> input(inChannels * 1500, 0.0f);
+        input[0] = 1.0f;
+        input[1] = -1.0f;
+        // The last frame stays in the lines: it shows which block each line got.
+        for (std::size_t k = 0; k < inChannels; ++k) input[inChannels * 1499 + k] = 0.5f;
+        const auto out = Process(input);
+        for (std::size_t f = 0; f < 1500; ++f) {
+            const float expectLeft = f == 700 ? c.frontGain : 0.0f;
+            for (std::size_t k = 0; k < outChannels; ++k)
+                ASSERT_EQ(k == 0 ? expectLeft : k == 1 ? -expectLeft : 0.0f, out[outChannels * f + k]) << f;
+        }
+        EXPECT_TRUE(log.Matching("1:Process").empty());
+        EXPECT_TRUE(log.Matching("6:Process").empty());
+        // Component 1's line got the input's layout, not the fold; its row index 99 took the
+        // last of the 20 x 480 + 1500 frames.
+        for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p)
+            EXPECT_EQ((c.inMask & (1u << p)) != 0 ? 0.5f : 0.0f, Host()->delayLines[0].samples[p][99]) << p;
+        ReleaseObject();
+    }
+}
+
+// Checks that a component after a bypassed stage gets the block its delay line delayed, never
+// the undelayed one: component 1 stands aside for a 5.1 block, its line delays by 100 frames, to
+// 5.1 the line of the downmixes adds 50 before component 6, and component 3's line 30 when it is
+// bypassed.
+TEST_F(EffectChainTest, ComponentsAfterABypassedStageGetTheDelayedBlock) {
+    struct DelayCase {
+        std::uint32_t outMask;
+        bool component2;  // installed, else absent
+        UINT32 component3Enable;
+        std::vector<std::pair<int, int>> firstSeen;  // component, the frame it first sees the impulse at
+    };
+    const DelayCase cases[] = {{kStereo, true, 1, {{2, 100}, {3, 100}, {4, 100}, {6, 100}}},
+                               {k51, true, 1, {{3, 100}, {6, 150}}},
+                               // Without 2, and 3 bypassed, the lines of 1 and 3 reach the downmix.
+                               {kStereo, false, 0, {{4, 130}, {6, 130}}}};
+    for (const DelayCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.outMask << (c.component2 ? "" : " without 2"));
+        EnableEverything();
+        store->SetUInt32(PKEY_Lfx_Component3Enable, c.component3Enable);
+        components.Config(2).installed = c.component2;
+        components.Config(1).latencyFrames = 100;
+        components.Config(3).latencyFrames = 30;
+        components.Config(4).latencyFrames = 50;
+        components.Config(5).latencyFrames = 50;  // the two share a line: the last one set wins
+        for (int n = 1; n <= kComponentCount; ++n) components.Config(n).logProcess = false;
+        CreateAndInitialize();
+        ASSERT_EQ(S_OK, Lock(k51, c.outMask));
+        SettleStartupFade();
+        // One frame per period, so a component's first sample is the stream's frame.
+        std::vector<int> seenAt(kComponentCount + 1, -1);
+        for (int f = 0; f < 200; ++f) {
+            std::vector<float> frame = Constant(1, 0.0f);
+            if (f == 0) frame[0] = 1.0f;
+            Process(frame);
+            for (const auto& [n, at] : c.firstSeen)
+                if (seenAt[n] < 0 && components.State(n).firstFrontLeft.load() != 0.0f) seenAt[n] = f;
+        }
+        for (const auto& [n, at] : c.firstSeen) EXPECT_EQ(at, seenAt[n]) << "component " << n;
+        ReleaseObject();
+    }
+}
+
+// Checks that the delay lines of a bypassed 7.1 chain allocate nothing, on every instruction set.
+TEST_F(EffectChainTest, BypassedChainAllocatesNothing) {
     EnableEverything();
     store->SetUInt32(PKEY_AudioEndpoint_Disable_SysFx, 1);
-    components.Config(2).installed = false;
-    components.Config(5).installed = false;
-    components.Config(1).latencyFrames = 100;
-    components.Config(3).latencyFrames = 250;
-    components.Config(4).latencyFrames = 300;
-    components.Config(6).latencyFrames = 50;
-    for (int n : {1, 3, 4, 6}) components.Config(n).mode = FakeProcessMode::Gain;  // would show if run
+    for (int n = 1; n <= kComponentCount; ++n) components.Config(n).latencyFrames = 240;
     CreateAndInitialize();
-    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
-    HNSTIME latency = 0;
-    ASSERT_EQ(S_OK, apo->GetLatency(&latency));
-    EXPECT_EQ(static_cast<HNSTIME>(static_cast<float>(700) / 48000.0f * 10000000.0f), latency);
+    ASSERT_EQ(S_OK, Lock(k71, k71));
     SettleStartupFade();
-    std::vector<float> input(2 * 1500, 0.0f);
-    input[0] = 1.0f;
-    input[1] = -1.0f;
-    const auto out = Process(input);
-    for (std::size_t f = 0; f < 1500; ++f) {
-        const float expectLeft = f == 700 ? 1.0f : 0.0f;
-        ASSERT_EQ(expectLeft, out[2 * f]) << f;
-        ASSERT_EQ(-expectLeft, out[2 * f + 1]) << f;
+    std::fill(inBuffer.begin(), inBuffer.end(), 0.25f);
+    APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(inBuffer.data()), 1000, BUFFER_VALID,
+                                  APO_CONNECTION_PROPERTY_SIGNATURE};
+    APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(outBuffer.data()), 0, BUFFER_INVALID,
+                                   APO_CONNECTION_PROPERTY_SIGNATURE};
+    APO_CONNECTION_PROPERTY* ins[] = {&in};
+    APO_CONNECTION_PROPERTY* outs[] = {&out};
+    log.SetMuted(true);
+    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
+        ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
+        test_support::AllocationCounter counter;
+        for (int period = 0; period < 3; ++period) rt->APOProcess(1, ins, 1, outs);
+        EXPECT_EQ(0u, counter.Stop().allocations) << InstructionSetName(static_cast<InstructionSet>(set));
     }
-    EXPECT_TRUE(log.Matching("1:Process").empty());
-    EXPECT_TRUE(log.Matching("6:Process").empty());
+    log.SetMuted(false);
+    ForceInstructionSet(SupportedInstructionSet());
+    EXPECT_EQ(0.25f, outBuffer[0]);  // the lines ran: 960 frames of delay, 3000 frames in
 }
 
 // Checks that bypassing components without latency adds no delay: the output lines up with what
