@@ -2,6 +2,8 @@
 // - APOProcess over the host's own stages (no components) for input layouts of 2 to 8 channels
 //   to stereo and periods of 32 to 4096 frames, beside the physical floor (memcpy of the same
 //   interleaved bytes) and libswresample doing the same rematrix with the same gains;
+// - APOProcess for every other accepted pair (into quad, 5.1 and 7.1) at short and long periods,
+//   beside the memcpy floor, with every case's time per channel and frame of its wider side;
 // - each reference component on the layout it meets in the chain, 480 frames, on the kernels of
 //   the active instruction set beside the plain reference loops (and SSE2 where AVX2 is active);
 // - the reference components of the default chain (7.1 to stereo, 480 frames) in the chain's
@@ -54,12 +56,26 @@ struct Layout {
 };
 
 const Layout kStereo = {"stereo", 0x3, 2};
+const Layout kQuad = {"quad", 0x33, 4};
+const Layout kSurround = {"surround", 0x107, 4};
 const Layout k51 = {"5.1", 0x3F, 6};
 const Layout k71 = {"7.1", 0x63F, 8};
 // Every input the host folds to stereo, 2 to 8 channels; quad and surround are both 4.
-const Layout kInputLayouts[] = {kStereo,          {"3.0", 0x7, 3}, {"quad", 0x33, 4}, {"surround", 0x107, 4},
+const Layout kInputLayouts[] = {kStereo,          {"3.0", 0x7, 3}, kQuad,           kSurround,
                                 {"5.0", 0x37, 5}, k51,             {"7.0", 0x637, 7}, k71};
 const std::uint32_t kPeriods[] = {32, 64, 128, 256, 480, 512, 1024, 2048, 4096};
+
+struct LayoutPair {
+    Layout in;
+    Layout out;
+};
+// The accepted pairs into the wider layouts, from each of the five layouts either side takes.
+const LayoutPair kWiderPairs[] = {
+    {kStereo, kQuad}, {k51, kQuad},  {kSurround, kQuad}, {k71, kQuad}, {kStereo, k51}, {kSurround, k51},
+    {k51, k51},       {k71, k51},    {kStereo, k71},     {kSurround, k71}, {k51, k71}, {k71, k71},
+};
+// A short period (3 ms at 44100 or 48000 is about 144 frames), the usual one and a long one.
+const std::uint32_t kWiderPeriods[] = {128, 480, 1024};
 // The chain's usual period: 10 ms at 48000 frames per second.
 constexpr std::uint32_t kComponentFrames = 480;
 
@@ -284,37 +300,38 @@ std::map<std::string, double>& Results() {
     return results;
 }
 
-std::string Key(const char* kind, const Layout& in, std::uint32_t frames) {
-    return std::string(kind) + " " + in.name + " " + std::to_string(frames);
+std::string Key(const char* kind, const Layout& in, const Layout& out, std::uint32_t frames) {
+    return std::string(kind) + " " + in.name + "->" + out.name + " " + std::to_string(frames);
 }
 
 void Record(benchmark::State& state, const std::string& key) { state.SetLabel(key); }
 
-void BM_ApoProcess(benchmark::State& state, Layout in, std::uint32_t frames) {
-    LockedHost host(in, kStereo, frames);
+void BM_ApoProcess(benchmark::State& state, Layout in, Layout out, std::uint32_t frames) {
+    LockedHost host(in, out, frames);
     for (auto _ : state) {
         host.Process();
         benchmark::DoNotOptimize(host.output.data());
         benchmark::ClobberMemory();
     }
-    Record(state, Key("apo", in, frames));
+    Record(state, Key("apo", in, out, frames));
 }
 
-void BM_Memcpy(benchmark::State& state, Layout in, std::uint32_t frames) {
-    Samples input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f);
-    Samples output(std::size_t{frames} * 2, Samples::kDestinationOffset);
-    Samples sink(input.size(), Samples::kDestinationOffset);
+void BM_Memcpy(benchmark::State& state, Layout in, Layout out, std::uint32_t frames) {
+    const std::size_t wider = std::max(in.channels, out.channels);
+    Samples input(std::size_t{frames} * wider, Samples::kSourceOffset, 0.1f);
+    Samples output(std::size_t{frames} * out.channels, Samples::kDestinationOffset);
+    Samples sink(std::size_t{frames} * in.channels, Samples::kDestinationOffset);
     for (auto _ : state) {
         // The same bytes the host reads and writes: the input once, the output once.
         std::memcpy(output.data(), input.data(), output.size() * sizeof(float));
         benchmark::DoNotOptimize(input.data());
-        if (in.channels > 2) {
-            std::memcpy(sink.data(), input.data(), input.size() * sizeof(float));
+        if (in.channels != out.channels) {
+            std::memcpy(sink.data(), input.data(), sink.size() * sizeof(float));
             benchmark::DoNotOptimize(sink.data());
         }
         benchmark::ClobberMemory();
     }
-    Record(state, Key("memcpy", in, frames));
+    Record(state, Key("memcpy", in, out, frames));
 }
 
 // The host's normalised stereo fold: front left and right at 1, every other channel but the
@@ -372,7 +389,7 @@ void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
         benchmark::ClobberMemory();
     }
     swr_free(&swr);
-    Record(state, Key("swresample", in, frames));
+    Record(state, Key("swresample", in, kStereo, frames));
 }
 
 // ---- What components and delay lines add to the chain
@@ -623,9 +640,17 @@ void RegisterAll() {
     for (const Layout& in : kInputLayouts) {
         for (std::uint32_t frames : kPeriods) {
             const std::string suffix = std::string(in.name) + "_to_stereo/" + std::to_string(frames);
-            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), BM_Memcpy, in, frames);
-            benchmark::RegisterBenchmark(("APOProcess/" + suffix).c_str(), BM_ApoProcess, in, frames);
+            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), BM_Memcpy, in, kStereo, frames);
+            benchmark::RegisterBenchmark(("APOProcess/" + suffix).c_str(), BM_ApoProcess, in, kStereo, frames);
             benchmark::RegisterBenchmark(("swresample/" + suffix).c_str(), BM_Swresample, in, frames);
+        }
+    }
+    for (const LayoutPair& pair : kWiderPairs) {
+        for (std::uint32_t frames : kWiderPeriods) {
+            const std::string suffix =
+                std::string(pair.in.name) + "_to_" + pair.out.name + "/" + std::to_string(frames);
+            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), BM_Memcpy, pair.in, pair.out, frames);
+            benchmark::RegisterBenchmark(("APOProcess/" + suffix).c_str(), BM_ApoProcess, pair.in, pair.out, frames);
         }
     }
     for (int n = 1; n <= kComponentCount; ++n)
@@ -679,10 +704,11 @@ private:
     std::map<std::string, bool> medians_;
 };
 
-// One line of the table: a case, its time, and up to two references with the case's time as a
-// fraction of theirs (below 1: the case is faster). Missing figures print as "-".
-void PrintRow(const std::string& name, std::uint32_t frames, const std::string& key, const char* reference1,
-              const std::string& key1, const char* reference2, const std::string& key2) {
+// One line of the table: a case, its time (per period, per frame and, for a layout pair, per
+// channel and frame of its wider side: channels 0 prints "-"), and up to two references with the
+// case's time as a fraction of theirs (below 1: the case is faster). Missing figures print as "-".
+void PrintRow(const std::string& name, std::uint32_t frames, std::uint32_t channels, const std::string& key,
+              const char* reference1, const std::string& key1, const char* reference2, const std::string& key2) {
     const auto find = [](const std::string& k) {
         auto it = Results().find(k);
         return it == Results().end() ? 0.0 : it->second;
@@ -690,6 +716,11 @@ void PrintRow(const std::string& name, std::uint32_t frames, const std::string& 
     const double ns = find(key);
     if (ns <= 0.0) return;
     std::printf("%-28s %6u %11.0f %9.2f", name.c_str(), frames, ns, ns / frames);
+    if (channels != 0) {
+        std::printf(" %9.3f", ns / frames / channels);
+    } else {
+        std::printf(" %9s", "-");
+    }
     for (const auto& [reference, k] : {std::pair{reference1, key1}, std::pair{reference2, key2}}) {
         const double r = k.empty() ? 0.0 : find(k);
         if (r > 0.0) {
@@ -722,18 +753,26 @@ void PrintAddedRow(const AddedCase& c, std::uint32_t frames) {
 
 void PrintTable() {
     std::printf("\nkernels: %s (the widest this machine runs)\n", InstructionSetName(SupportedInstructionSet()));
-    std::printf("%-28s %6s %11s %9s   %-10s %9s %7s   %-10s %9s %7s\n", "case", "frames", "ns/period", "ns/frame",
-                "vs", "ns/frame", "ratio", "vs", "ns/frame", "ratio");
+    std::printf("%-28s %6s %11s %9s %9s   %-10s %9s %7s   %-10s %9s %7s\n", "case", "frames", "ns/period",
+                "ns/frame", "ns/ch", "vs", "ns/frame", "ratio", "vs", "ns/frame", "ratio");
     for (const Layout& in : kInputLayouts) {
         for (std::uint32_t frames : kPeriods) {
-            PrintRow(std::string("APOProcess ") + in.name + "->stereo", frames, Key("apo", in, frames), "memcpy",
-                     Key("memcpy", in, frames), "swresample", Key("swresample", in, frames));
+            PrintRow(std::string("APOProcess ") + in.name + "->stereo", frames, in.channels,
+                     Key("apo", in, kStereo, frames), "memcpy", Key("memcpy", in, kStereo, frames), "swresample",
+                     Key("swresample", in, kStereo, frames));
+        }
+    }
+    for (const LayoutPair& pair : kWiderPairs) {
+        for (std::uint32_t frames : kWiderPeriods) {
+            PrintRow(std::string("APOProcess ") + pair.in.name + "->" + pair.out.name, frames,
+                     std::max(pair.in.channels, pair.out.channels), Key("apo", pair.in, pair.out, frames), "memcpy",
+                     Key("memcpy", pair.in, pair.out, frames), "", "");
         }
     }
     const InstructionSet active = SupportedInstructionSet();
     const bool avx2 = active == InstructionSet::kAvx2;
     const auto printSets = [&](const std::string& name, const std::string& label) {
-        PrintRow(name + " " + InstructionSetName(active), kComponentFrames, SetKey(label, active), "plain",
+        PrintRow(name + " " + InstructionSetName(active), kComponentFrames, 0, SetKey(label, active), "plain",
                  SetKey(label, InstructionSet::kPlain), "sse2", avx2 ? SetKey(label, InstructionSet::kSse2) : "");
     };
     for (int n = 1; n <= kComponentCount; ++n)
