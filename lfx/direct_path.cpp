@@ -20,19 +20,6 @@ void CopyFrames(const DirectPlan& plan, const float* source, float* destination,
 
 constexpr DirectKernelTable kCopyKernels = {RunDirectPlanReference, CopyFrames, CopyFrames};
 
-// One fold-down per input layout that folds to stereo; the pattern says which taps it computes.
-struct StereoFoldCase {
-    const StereoFoldPattern* pattern;
-    DirectKernelTable kernels;
-};
-
-constexpr StereoFoldCase kStereoFolds[] = {
-    {&kQuadToStereo, {RunDirectPlanReference, FoldQuadToStereoSse2, FoldQuadToStereoAvx2}},
-    {&kSurroundToStereo, {RunDirectPlanReference, FoldSurroundToStereoSse2, FoldSurroundToStereoAvx2}},
-    {&kFiveOneToStereo, {RunDirectPlanReference, FoldFiveOneToStereoSse2, FoldFiveOneToStereoAvx2}},
-    {&kSevenOneToStereo, {RunDirectPlanReference, FoldSevenOneToStereoSse2, FoldSevenOneToStereoAvx2}},
-};
-
 // One expansion per layout pair that widens without a remix; the pattern says what it writes.
 struct ExpansionCase {
     const ExpansionPattern* pattern;
@@ -68,32 +55,48 @@ bool IsSameLayoutCopy(const DirectPlan& plan) {
     return true;
 }
 
-bool MatchesColumn(const DirectOutput& output, std::uint32_t tapCount, const std::uint32_t* channels) {
-    if (output.kind != DirectOutputKind::kMix || output.tapCount != tapCount) return false;
-    for (std::uint32_t t = 0; t < tapCount; ++t)
-        if (output.taps[t].channel != channels[t]) return false;
+// Whether an output channel is +0.0 whatever the input: a slot that carries no signal, or a
+// column that no present row reaches (its sum of no taps).
+bool WritesZero(const DirectOutput& output) {
+    return output.kind == DirectOutputKind::kZero ||
+           (output.kind == DirectOutputKind::kMix && output.tapCount == 0);
+}
+
+bool MatchesLane(const DirectOutput& output, const OutputPair& pair, std::uint32_t lane) {
+    if (IsZeroLane(pair, lane)) return WritesZero(output);
+    if (output.kind != DirectOutputKind::kMix || output.tapCount != pair.tapCount) return false;
+    for (std::uint32_t t = 0; t < pair.tapCount; ++t)
+        if (output.taps[t].channel != static_cast<std::uint32_t>(pair.taps[t].lane[lane])) return false;
     return true;
 }
 
-bool MatchesStereoFold(const DirectPlan& plan, const StereoFoldPattern& pattern) {
-    return plan.remixes && plan.inChannels == pattern.inChannels && plan.outChannels == 2 && plan.outputCount == 2 &&
-           MatchesColumn(plan.outputs[0], pattern.tapCount, pattern.left) &&
-           MatchesColumn(plan.outputs[1], pattern.tapCount, pattern.right);
+bool MatchesPairFold(const DirectPlan& plan, const PairFoldPattern& pattern) {
+    if (!plan.remixes || plan.inChannels != pattern.inChannels || plan.outChannels != 2 * pattern.pairCount ||
+        plan.outputCount != plan.outChannels)
+        return false;
+    for (std::uint32_t c = 0; c < plan.outputCount; ++c)
+        if (!MatchesLane(plan.outputs[c], pattern.pairs[c / 2], c % 2)) return false;
+    return true;
 }
 
 // The kernels of a plan: a copy, an expansion or a fold with exactly the plan's steps; false when
-// there is none. The folds into quad, 5.1 and 7.1 keep the planar path: a direct kernel general
-// enough for them, with its taps read from the plan, measured two to four times slower than the
-// planar path's copy and mix kernels.
+// there is none.
 bool ChooseKernels(DirectPlan* plan) {
-    const DirectKernelTable* chosen = nullptr;
-    if (IsSameLayoutCopy(*plan)) chosen = &kCopyKernels;
-    for (const ExpansionCase& expansion : kExpansions)
-        if (chosen == nullptr && MatchesExpansion(*plan, *expansion.pattern)) chosen = &expansion.kernels;
-    for (const StereoFoldCase& fold : kStereoFolds)
-        if (chosen == nullptr && MatchesStereoFold(*plan, *fold.pattern)) chosen = &fold.kernels;
-    if (chosen == nullptr) return false;
-    for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = (*chosen)[set];
+    DirectKernelTable chosen = {};
+    if (IsSameLayoutCopy(*plan)) {
+        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) chosen[set] = kCopyKernels[set];
+    }
+    for (const ExpansionCase& expansion : kExpansions) {
+        if (chosen[0] != nullptr || !MatchesExpansion(*plan, *expansion.pattern)) continue;
+        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) chosen[set] = expansion.kernels[set];
+    }
+    for (std::size_t i = 0; i < kPairFoldCount; ++i) {
+        if (chosen[0] != nullptr || !MatchesPairFold(*plan, kPairFolds[i])) continue;
+        const DirectKernelTable fold = {RunDirectPlanReference, kPairFoldKernelsSse2[i], kPairFoldKernelsAvx2[i]};
+        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) chosen[set] = fold[set];
+    }
+    if (chosen[0] == nullptr) return false;
+    for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = chosen[set];
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The direct path: when nothing in the chain can touch a piece (no component, the fade finished
 // with nothing pending, not holding), the piece goes straight from the input buffer to the
 // output buffer: one copy for the same layout, one pass that places the channels beside zeros
-// for a wider layout, or one fused pass for a fold-down to stereo, with exactly the results the
-// planar path gives. Real-time path: no allocation, no lock, no system call.
+// for a wider layout, or one fused pass for a fold-down into pairs of output channels, with
+// exactly the results the planar path gives. Real-time path: no allocation, no lock, no system
+// call.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-// SSE2 fold-downs: two frames per vector, front left and right side by side, so one vector holds
-// [L R L' R'] and each tap is one multiply and one add for both columns and two frames.
+// SSE2 pair folds: two frames per group. One vector holds one output pair of both frames,
+// [p(j) p'(j) p(j+1) p'(j+1)], built for each tap from a four-float load of each frame and one
+// shuffle; the pairs of the two frames are then moved into interleaved order with 64-bit moves
+// so that every store is a whole vector.
 #include <cstddef>
 #include <utility>
 
@@ -8,97 +10,92 @@
 
 namespace {
 
-// [a_i a_j b_k b_l]
-template <int i, int j, int k, int l>
-Float4 Pick(Float4 a, Float4 b) {
-    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(l, k, j, i));
+// Tap t of pair p of two frames: [lane 0, lane 1 of the first frame, lane 0, lane 1 of the second].
+template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t t>
+inline Float4 LoadTap(const float* group) {
+    constexpr auto kChannels = static_cast<std::int32_t>(kPattern.inChannels);
+    constexpr PairTap kTap = kPattern.pairs[p].taps[t];
+    const Float4 first = LoadFloat4(group + TapLoadStart(kChannels, kTap, 0));
+    const Float4 second = LoadFloat4(group + kChannels + TapLoadStart(kChannels, kTap, 1));
+    return _mm_shuffle_ps(first, second,
+                          _MM_SHUFFLE(TapLoadLane(kChannels, kTap, 1, 1), TapLoadLane(kChannels, kTap, 1, 0),
+                                      TapLoadLane(kChannels, kTap, 0, 1), TapLoadLane(kChannels, kTap, 0, 0)));
 }
 
-// The tap vectors of two frames, in the pattern's tap order: lanes 0 and 1 the left and right
-// column's inputs of the first frame, lanes 2 and 3 those of the second.
-// FL+FR+BL+BR: front pairs, back pairs.
-struct QuadPairs {
-    static constexpr const StereoFoldPattern& kPattern = kQuadToStereo;
-    static void Load(const float* s, Float4 (&taps)[2]) {
-        const Float4 a = LoadFloat4(s), b = LoadFloat4(s + 4);
-        taps[0] = Pick<0, 1, 0, 1>(a, b);
-        taps[1] = Pick<2, 3, 2, 3>(a, b);
-    }
-};
-
-// FL+FR+FC+BC: front pairs, center twice, back center twice.
-struct SurroundPairs {
-    static constexpr const StereoFoldPattern& kPattern = kSurroundToStereo;
-    static void Load(const float* s, Float4 (&taps)[3]) {
-        const Float4 a = LoadFloat4(s), b = LoadFloat4(s + 4);
-        taps[0] = Pick<0, 1, 0, 1>(a, b);
-        taps[1] = Pick<2, 2, 2, 2>(a, b);
-        taps[2] = Pick<3, 3, 3, 3>(a, b);
-    }
-};
-
-// FL+FR+FC+LFE+BL+BR: front pairs, back pairs, center twice; two frames are three vectors.
-struct FiveOnePairs {
-    static constexpr const StereoFoldPattern& kPattern = kFiveOneToStereo;
-    static void Load(const float* s, Float4 (&taps)[3]) {
-        const Float4 a = LoadFloat4(s), b = LoadFloat4(s + 4), c = LoadFloat4(s + 8);
-        taps[0] = Pick<0, 1, 2, 3>(a, b);
-        taps[1] = Pick<0, 1, 2, 3>(b, c);
-        taps[2] = Pick<2, 2, 0, 0>(a, c);
-    }
-};
-
-// FL+FR+FC+LFE+BL+BR+SL+SR: front pairs, back pairs, center twice, side pairs.
-struct SevenOnePairs {
-    static constexpr const StereoFoldPattern& kPattern = kSevenOneToStereo;
-    static void Load(const float* s, Float4 (&taps)[4]) {
-        const Float4 a = LoadFloat4(s), b = LoadFloat4(s + 4), c = LoadFloat4(s + 8), d = LoadFloat4(s + 12);
-        taps[0] = Pick<0, 1, 0, 1>(a, c);
-        taps[1] = Pick<0, 1, 0, 1>(b, d);
-        taps[2] = Pick<2, 2, 2, 2>(a, c);
-        taps[3] = Pick<2, 3, 2, 3>(b, d);
-    }
-};
-
-// sum = gain x taps + sum over the taps in row order, from 0; spelled out so the taps and gains
-// stay in registers.
-template <std::size_t... t>
-Float4 SumTaps(const Float4* gains, const Float4* taps, std::index_sequence<t...>) {
+// Pair p of two frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
+// masked to +0.0.
+template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t... t>
+inline Float4 SumPair([[maybe_unused]] const Float4* gains, [[maybe_unused]] const float* group, std::integer_sequence<std::uint32_t, t...>) {
+    constexpr std::uint32_t kFirst = FirstTapOf(kPattern, p);
+    constexpr OutputPair kPair = kPattern.pairs[p];
     Float4 sum = ZeroFloat4();
-    ((sum = AddFloat4(MultiplyFloat4(gains[t], taps[t]), sum)), ...);
+    ((sum = AddFloat4(MultiplyFloat4(gains[kFirst + t], LoadTap<kPattern, p, t>(group)), sum)), ...);
+    if constexpr (kPair.tapCount != 0 && (IsZeroLane(kPair, 0) || IsZeroLane(kPair, 1))) {
+        const int live = IsZeroLane(kPair, 0) ? 0 : -1, other = IsZeroLane(kPair, 1) ? 0 : -1;
+        sum = _mm_and_ps(sum, _mm_castsi128_ps(_mm_setr_epi32(live, other, live, other)));
+    }
     return sum;
 }
 
-template <class Pairs>
-void FoldToStereo(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
-    constexpr std::size_t kChannels = Pairs::kPattern.inChannels;
-    constexpr std::size_t kTaps = Pairs::kPattern.tapCount;
+template <const PairFoldPattern& kPattern, std::uint32_t... p>
+inline void SumPairs(const Float4* gains, const float* group, Float4* sums,
+                     std::integer_sequence<std::uint32_t, p...>) {
+    ((sums[p] = SumPair<kPattern, p>(gains, group,
+                                     std::make_integer_sequence<std::uint32_t, kPattern.pairs[p].tapCount>{})),
+     ...);
+}
+
+// The pairs of two frames in interleaved order: frame j is pairs 0 to n - 1 of the low halves,
+// frame j + 1 those of the high halves.
+template <std::uint32_t kPairs>
+inline void StoreFrames(float* destination, const Float4 (&s)[kPairs]) {
+    if constexpr (kPairs == 1) {
+        StoreFloat4(destination, s[0]);
+    } else if constexpr (kPairs == 2) {
+        StoreFloat4(destination, LowPairs(s[0], s[1]));
+        StoreFloat4(destination + 4, HighPairs(s[0], s[1]));
+    } else if constexpr (kPairs == 3) {
+        StoreFloat4(destination, LowPairs(s[0], s[1]));
+        StoreFloat4(destination + 4, LowPairThenHighPair(s[2], s[0]));
+        StoreFloat4(destination + 8, HighPairs(s[1], s[2]));
+    } else {
+        static_assert(kPairs == 4);
+        StoreFloat4(destination, LowPairs(s[0], s[1]));
+        StoreFloat4(destination + 4, LowPairs(s[2], s[3]));
+        StoreFloat4(destination + 8, HighPairs(s[0], s[1]));
+        StoreFloat4(destination + 12, HighPairs(s[2], s[3]));
+    }
+}
+
+template <const PairFoldPattern& kPattern>
+void FoldPairs(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
+    static_assert(LoadsFit(kPattern));
+    constexpr std::size_t kInChannels = kPattern.inChannels;
+    constexpr std::uint32_t kPairs = kPattern.pairCount;
+    constexpr std::uint32_t kTaps = FirstTapOf(kPattern, kPairs);
     Float4 gains[kTaps];
-    for (std::size_t t = 0; t < kTaps; ++t) {
-        const float left = plan.outputs[0].taps[t].gain, right = plan.outputs[1].taps[t].gain;
-        gains[t] = _mm_setr_ps(left, right, left, right);
+    for (std::uint32_t p = 0; p < kPairs; ++p) {
+        const OutputPair& pair = kPattern.pairs[p];
+        for (std::uint32_t t = 0; t < pair.tapCount; ++t) {
+            const float first = IsZeroLane(pair, 0) ? 0.0f : plan.outputs[2 * p].taps[t].gain;
+            const float second = IsZeroLane(pair, 1) ? 0.0f : plan.outputs[2 * p + 1].taps[t].gain;
+            gains[FirstTapOf(kPattern, p) + t] = _mm_setr_ps(first, second, first, second);
+        }
     }
     std::size_t j = 0;
     for (; j + 2 <= frames; j += 2) {
-        Float4 taps[kTaps];
-        Pairs::Load(source + kChannels * j, taps);
-        const Float4 sum = SumTaps(gains, taps, std::make_index_sequence<kTaps>{});
-        StoreFloat4(destination + 2 * j, sum);
+        Float4 sums[kPairs];
+        SumPairs<kPattern>(gains, source + kInChannels * j, sums, std::make_integer_sequence<std::uint32_t, kPairs>{});
+        StoreFrames<kPairs>(destination + 2 * kPairs * j, sums);
     }
-    for (; j < frames; ++j) FoldFrameToStereo<Pairs::kPattern>(plan, source + kChannels * j, destination + 2 * j);
+    for (; j < frames; ++j) FoldFrame<kPattern>(plan, source + kInChannels * j, destination + 2 * kPairs * j);
+}
+
+template <std::size_t... i>
+constexpr PairFoldKernels MakeKernels(std::index_sequence<i...>) {
+    return {&FoldPairs<kPairFolds[i]>...};
 }
 
 }  // namespace
 
-void FoldQuadToStereoSse2(const DirectPlan& p, const float* s, float* d, std::size_t n) {
-    FoldToStereo<QuadPairs>(p, s, d, n);
-}
-void FoldSurroundToStereoSse2(const DirectPlan& p, const float* s, float* d, std::size_t n) {
-    FoldToStereo<SurroundPairs>(p, s, d, n);
-}
-void FoldFiveOneToStereoSse2(const DirectPlan& p, const float* s, float* d, std::size_t n) {
-    FoldToStereo<FiveOnePairs>(p, s, d, n);
-}
-void FoldSevenOneToStereoSse2(const DirectPlan& p, const float* s, float* d, std::size_t n) {
-    FoldToStereo<SevenOnePairs>(p, s, d, n);
-}
+const PairFoldKernels kPairFoldKernelsSse2 = MakeKernels(std::make_index_sequence<kPairFoldCount>{});

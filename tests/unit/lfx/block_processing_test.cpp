@@ -68,17 +68,22 @@ std::vector<float> SpecialFrames(std::uint32_t channels, std::uint32_t frames) {
 struct LayoutPair {
     std::uint32_t in;
     std::uint32_t out;
-    bool direct;  // whether the pair has a direct kernel: a copy, an expansion or a fold to stereo
+    bool direct;  // whether the pair has a direct kernel: a copy, an expansion or a fold
 };
 
-// Every layout pair the formats admit: every input into stereo; stereo and every input with the
-// front three into quad, 5.1 and 7.1.
+constexpr std::uint32_t k30 = 0x7;
+constexpr std::uint32_t k50 = 0x37;
+constexpr std::uint32_t k70 = 0x637;
+
+// The layout pairs the formats admit between the five layouts either side takes on its own
+// (every input into stereo; stereo and every input with the front three into quad, 5.1 and 7.1),
+// and the inputs of 3, 5 and 7 channels that a stereo output takes.
 constexpr LayoutPair kAcceptedPairs[] = {
-    {kStereo, kStereo, true}, {kQuad, kStereo, true},  {k51, kStereo, true},     {kSurround, kStereo, true},
-    {k71, kStereo, true},     {kStereo, kQuad, true},  {k51, kQuad, false},      {kSurround, kQuad, false},
-    {k71, kQuad, false},      {kStereo, k51, true},    {k51, k51, true},         {kSurround, k51, false},
-    {k71, k51, false},        {kStereo, k71, true},    {k51, k71, true},         {kSurround, k71, false},
-    {k71, k71, true},
+    {kStereo, kStereo, true}, {kQuad, kStereo, true}, {k51, kStereo, true},  {kSurround, kStereo, true},
+    {k71, kStereo, true},     {k30, kStereo, true},   {k50, kStereo, true},  {k70, kStereo, true},
+    {kStereo, kQuad, true},   {k51, kQuad, true},     {kSurround, kQuad, true}, {k71, kQuad, true},
+    {kStereo, k51, true},     {k51, k51, true},       {kSurround, k51, true}, {k71, k51, true},
+    {kStereo, k71, true},     {k51, k71, true},       {kSurround, k71, true}, {k71, k71, true},
 };
 
 // Checks that a piece the chain cannot touch goes straight from input to output where the pair
