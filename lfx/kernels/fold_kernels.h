@@ -98,44 +98,89 @@ inline void FoldFrame(const DirectPlan& plan, const float* in, float* out) {
     }
 }
 
-// Where a vector kernel loads the four floats of one tap for the frames of one parity in a group
-// of frames (0: frames 0 and 2, 1: frames 1 and 3), as an offset from each frame's first float:
-// the aligned four that hold both lanes (so taps share loads), else the lowest start that holds
-// them; never so high that the group's last frame of that parity reads past the group, never
-// below the group's first float.
-constexpr std::int32_t TapLoadStart(std::int32_t channels, const PairTap& tap, std::int32_t parity) {
+// What the vector kernels load: four-float windows at offsets from the first float of a group's
+// first two frames (the AVX2 kernels load each window again two frames on, for the high halves).
+// Every window lies within those two frames, so no load leaves the group, and the windows are as
+// few as hold every tap: each tap needs both lanes of the first frame in one window and both
+// lanes of the second frame in one window. Picked from the left, each new window starting at the
+// lowest position no window holds yet, like the hand-written kernels' contiguous loads.
+struct FoldLoads {
+    std::int32_t count;
+    std::int32_t start[16];
+};
+
+// The positions a tap needs in one window for the frame of parity 0 or 1: [low, high], relative
+// to the group's first float. A zero lane needs nothing, so the other lane's channel stands in.
+struct TapSpan {
+    std::int32_t low;
+    std::int32_t high;
+};
+
+constexpr TapSpan SpanOf(std::int32_t channels, const PairTap& tap, std::int32_t parity) {
     const std::int32_t a = tap.lane[0] < 0 ? tap.lane[1] : tap.lane[0];
     const std::int32_t b = tap.lane[1] < 0 ? tap.lane[0] : tap.lane[1];
-    const std::int32_t low = a < b ? a : b;
-    const std::int32_t high = a < b ? b : a;
-    const std::int32_t highest = (2 - parity) * channels - 4;
-    const std::int32_t aligned = low / 4 * 4;
-    if (aligned + 3 >= high && aligned <= highest) return aligned;
-    return low < highest ? low : highest;
+    return {parity * channels + (a < b ? a : b), parity * channels + (a < b ? b : a)};
 }
 
-// The lane of the loaded four that holds lane's input channel (the other lane's for a zero lane).
-constexpr std::int32_t TapLoadLane(std::int32_t channels, const PairTap& tap, std::int32_t parity,
-                                   std::uint32_t lane) {
-    const std::int32_t channel = tap.lane[lane] < 0 ? tap.lane[1 - lane] : tap.lane[lane];
-    return channel - TapLoadStart(channels, tap, parity);
+constexpr bool Holds(std::int32_t start, TapSpan span) { return start <= span.low && span.high < start + 4; }
+
+constexpr FoldLoads LoadsOf(const PairFoldPattern& pattern) {
+    const auto channels = static_cast<std::int32_t>(pattern.inChannels);
+    const std::int32_t highest = 2 * channels - 4;
+    TapSpan spans[32] = {};
+    std::int32_t spanCount = 0;
+    for (std::uint32_t p = 0; p < pattern.pairCount; ++p)
+        for (std::uint32_t t = 0; t < pattern.pairs[p].tapCount; ++t)
+            for (std::int32_t parity = 0; parity < 2; ++parity)
+                spans[spanCount++] = SpanOf(channels, pattern.pairs[p].taps[t], parity);
+    FoldLoads loads = {};
+    for (std::int32_t position = 0; position < 2 * channels; ++position) {
+        for (std::int32_t i = 0; i < spanCount; ++i) {
+            if (spans[i].low != position) continue;
+            bool held = false;
+            for (std::int32_t w = 0; w < loads.count; ++w) held = held || Holds(loads.start[w], spans[i]);
+            if (!held) loads.start[loads.count++] = position < highest ? position : highest;
+        }
+    }
+    return loads;
 }
 
-// Whether every load of a pattern stays within the group of frames and every lane is found in its
-// load: checked at compile time for every pattern.
+// Where tap t of pair p comes from: for each frame of the pair of frames, the window's start and
+// the window lanes of the two output lanes.
+struct TapLoad {
+    std::int32_t start[2];
+    std::int32_t lane[2][2];
+};
+
+constexpr TapLoad TapLoadOf(const PairFoldPattern& pattern, std::uint32_t p, std::uint32_t t) {
+    const auto channels = static_cast<std::int32_t>(pattern.inChannels);
+    const FoldLoads loads = LoadsOf(pattern);
+    const PairTap& tap = pattern.pairs[p].taps[t];
+    TapLoad load = {{-1, -1}, {{-1, -1}, {-1, -1}}};
+    for (std::int32_t parity = 0; parity < 2; ++parity) {
+        const TapSpan span = SpanOf(channels, tap, parity);
+        for (std::int32_t w = loads.count - 1; w >= 0; --w)
+            if (Holds(loads.start[w], span)) load.start[parity] = loads.start[w];
+        for (std::uint32_t lane = 0; lane < 2; ++lane) {
+            const std::int32_t channel = tap.lane[lane] < 0 ? tap.lane[1 - lane] : tap.lane[lane];
+            load.lane[parity][lane] = parity * channels + channel - load.start[parity];
+        }
+    }
+    return load;
+}
+
+// Whether every window lies within a group's first two frames and holds the lanes taken from
+// it: checked at compile time for every pattern.
 constexpr bool LoadsFit(const PairFoldPattern& pattern) {
     const auto channels = static_cast<std::int32_t>(pattern.inChannels);
     for (std::uint32_t p = 0; p < pattern.pairCount; ++p) {
         for (std::uint32_t t = 0; t < pattern.pairs[p].tapCount; ++t) {
-            const PairTap& tap = pattern.pairs[p].taps[t];
-            if (tap.lane[0] < 0 && tap.lane[1] < 0) return false;
+            if (pattern.pairs[p].taps[t].lane[0] < 0 && pattern.pairs[p].taps[t].lane[1] < 0) return false;
+            const TapLoad load = TapLoadOf(pattern, p, t);
             for (std::int32_t parity = 0; parity < 2; ++parity) {
-                const std::int32_t start = TapLoadStart(channels, tap, parity);
-                if (parity * channels + start < 0 || start + 4 > (2 - parity) * channels) return false;
-                for (std::uint32_t lane = 0; lane < 2; ++lane) {
-                    const std::int32_t at = TapLoadLane(channels, tap, parity, lane);
-                    if (at < 0 || at > 3) return false;
-                }
+                if (load.start[parity] < 0 || load.start[parity] + 4 > 2 * channels) return false;
+                for (std::int32_t lane : load.lane[parity])
+                    if (lane < 0 || lane > 3) return false;
             }
         }
     }

@@ -21,14 +21,12 @@ ZAVO_TARGET_AVX2 inline Float8 LoadHalves(const float* low, const float* high) {
 // Tap t of pair p of four frames: the SSE2 kernel's lanes for frames j, j + 1 | j + 2, j + 3.
 template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t t>
 ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
-    constexpr auto kChannels = static_cast<std::int32_t>(kPattern.inChannels);
-    constexpr PairTap kTap = kPattern.pairs[p].taps[t];
-    constexpr std::int32_t kEven = TapLoadStart(kChannels, kTap, 0), kOdd = TapLoadStart(kChannels, kTap, 1);
-    const Float8 even = LoadHalves(group + kEven, group + 2 * kChannels + kEven);
-    const Float8 odd = LoadHalves(group + kChannels + kOdd, group + 3 * kChannels + kOdd);
-    return _mm256_shuffle_ps(even, odd,
-                             _MM_SHUFFLE(TapLoadLane(kChannels, kTap, 1, 1), TapLoadLane(kChannels, kTap, 1, 0),
-                                         TapLoadLane(kChannels, kTap, 0, 1), TapLoadLane(kChannels, kTap, 0, 0)));
+    constexpr std::size_t kTwoFrames = 2 * kPattern.inChannels;
+    constexpr TapLoad kLoad = TapLoadOf(kPattern, p, t);
+    const Float8 first = LoadHalves(group + kLoad.start[0], group + kTwoFrames + kLoad.start[0]);
+    const Float8 second = LoadHalves(group + kLoad.start[1], group + kTwoFrames + kLoad.start[1]);
+    return _mm256_shuffle_ps(first, second,
+                             _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]));
 }
 
 // Pair p of four frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
@@ -91,6 +89,15 @@ ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[k
     }
 }
 
+// One group of frames: every output pair summed, then stored in interleaved order.
+template <const PairFoldPattern& kPattern>
+ZAVO_TARGET_AVX2 inline void FoldGroup(const Float8* gains, const float* group, float* out) {
+    constexpr std::uint32_t kPairs = kPattern.pairCount;
+    Pairs4 sums[kPairs];
+    SumPairs<kPattern>(gains, group, sums, std::make_integer_sequence<std::uint32_t, kPairs>{});
+    StoreFrames<kPairs>(out, sums);
+}
+
 template <const PairFoldPattern& kPattern>
 ZAVO_TARGET_AVX2 void FoldPairs(const DirectPlan& plan, const float* source, float* destination,
                                 std::size_t frames) {
@@ -108,11 +115,15 @@ ZAVO_TARGET_AVX2 void FoldPairs(const DirectPlan& plan, const float* source, flo
                 _mm256_setr_ps(first, second, first, second, first, second, first, second);
         }
     }
+    // Two groups per step: with one, the loop's own work measured a visible part of a step.
     std::size_t j = 0;
-    for (; j + 4 <= frames; j += 4) {
-        Pairs4 sums[kPairs];
-        SumPairs<kPattern>(gains, source + kInChannels * j, sums, std::make_integer_sequence<std::uint32_t, kPairs>{});
-        StoreFrames<kPairs>(destination + 2 * kPairs * j, sums);
+    for (; j + 8 <= frames; j += 8) {
+        FoldGroup<kPattern>(gains, source + kInChannels * j, destination + 2 * kPairs * j);
+        FoldGroup<kPattern>(gains, source + kInChannels * (j + 4), destination + 2 * kPairs * (j + 4));
+    }
+    if (j + 4 <= frames) {
+        FoldGroup<kPattern>(gains, source + kInChannels * j, destination + 2 * kPairs * j);
+        j += 4;
     }
     EndFloat8Code();
     for (; j < frames; ++j) FoldFrame<kPattern>(plan, source + kInChannels * j, destination + 2 * kPairs * j);

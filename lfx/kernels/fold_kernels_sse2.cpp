@@ -13,19 +13,18 @@ namespace {
 // Tap t of pair p of two frames: [lane 0, lane 1 of the first frame, lane 0, lane 1 of the second].
 template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t t>
 inline Float4 LoadTap(const float* group) {
-    constexpr auto kChannels = static_cast<std::int32_t>(kPattern.inChannels);
-    constexpr PairTap kTap = kPattern.pairs[p].taps[t];
-    const Float4 first = LoadFloat4(group + TapLoadStart(kChannels, kTap, 0));
-    const Float4 second = LoadFloat4(group + kChannels + TapLoadStart(kChannels, kTap, 1));
+    constexpr TapLoad kLoad = TapLoadOf(kPattern, p, t);
+    const Float4 first = LoadFloat4(group + kLoad.start[0]);
+    const Float4 second = LoadFloat4(group + kLoad.start[1]);
     return _mm_shuffle_ps(first, second,
-                          _MM_SHUFFLE(TapLoadLane(kChannels, kTap, 1, 1), TapLoadLane(kChannels, kTap, 1, 0),
-                                      TapLoadLane(kChannels, kTap, 0, 1), TapLoadLane(kChannels, kTap, 0, 0)));
+                          _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]));
 }
 
 // Pair p of two frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
 // masked to +0.0.
 template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t... t>
-inline Float4 SumPair([[maybe_unused]] const Float4* gains, [[maybe_unused]] const float* group, std::integer_sequence<std::uint32_t, t...>) {
+inline Float4 SumPair([[maybe_unused]] const Float4* gains, [[maybe_unused]] const float* group,
+                      std::integer_sequence<std::uint32_t, t...>) {
     constexpr std::uint32_t kFirst = FirstTapOf(kPattern, p);
     constexpr OutputPair kPair = kPattern.pairs[p];
     Float4 sum = ZeroFloat4();
@@ -67,6 +66,15 @@ inline void StoreFrames(float* destination, const Float4 (&s)[kPairs]) {
     }
 }
 
+// One group of frames: every output pair summed, then stored in interleaved order.
+template <const PairFoldPattern& kPattern>
+inline void FoldGroup(const Float4* gains, const float* group, float* out) {
+    constexpr std::uint32_t kPairs = kPattern.pairCount;
+    Float4 sums[kPairs];
+    SumPairs<kPattern>(gains, group, sums, std::make_integer_sequence<std::uint32_t, kPairs>{});
+    StoreFrames<kPairs>(out, sums);
+}
+
 template <const PairFoldPattern& kPattern>
 void FoldPairs(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
     static_assert(LoadsFit(kPattern));
@@ -82,11 +90,15 @@ void FoldPairs(const DirectPlan& plan, const float* source, float* destination, 
             gains[FirstTapOf(kPattern, p) + t] = _mm_setr_ps(first, second, first, second);
         }
     }
+    // Two groups per step: with one, the loop's own work measured a visible part of a step.
     std::size_t j = 0;
-    for (; j + 2 <= frames; j += 2) {
-        Float4 sums[kPairs];
-        SumPairs<kPattern>(gains, source + kInChannels * j, sums, std::make_integer_sequence<std::uint32_t, kPairs>{});
-        StoreFrames<kPairs>(destination + 2 * kPairs * j, sums);
+    for (; j + 4 <= frames; j += 4) {
+        FoldGroup<kPattern>(gains, source + kInChannels * j, destination + 2 * kPairs * j);
+        FoldGroup<kPattern>(gains, source + kInChannels * (j + 2), destination + 2 * kPairs * (j + 2));
+    }
+    if (j + 2 <= frames) {
+        FoldGroup<kPattern>(gains, source + kInChannels * j, destination + 2 * kPairs * j);
+        j += 2;
     }
     for (; j < frames; ++j) FoldFrame<kPattern>(plan, source + kInChannels * j, destination + 2 * kPairs * j);
 }
