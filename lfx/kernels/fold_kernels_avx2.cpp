@@ -1,8 +1,10 @@
-// AVX2 pair folds: the SSE2 kernels' lanes twice over, four frames per group. The low half of a
-// vector holds frames j and j + 1, the high half frames j + 2 and j + 3, so each tap is two
-// two-half loads and one in-half shuffle with the SSE2 kernel's lanes, and a sum is one output
-// pair of four frames. A 64-bit transpose across the pairs then gives whole 32-byte stores in
-// interleaved order. Each kernel clears the upper register halves before it returns into SSE code.
+// AVX2 pair folds: the SSE2 kernels' lanes twice over, four frames per group, so a sum is one
+// output pair of four frames, one 64-bit pair per frame. Each tap is two loads and one in-half
+// shuffle with the SSE2 kernel's lanes. With four input channels a 32-byte load holds two whole
+// frames, so the frames sit [j, j + 2 | j + 1, j + 3] in the sums; with any other count each load
+// is two 16-byte halves, frames [j, j + 1 | j + 2, j + 3]. Moves across the pairs then put the
+// frames in interleaved order for whole 32-byte stores. Each kernel clears the upper register
+// halves before it returns into SSE code.
 #include <cstddef>
 #include <utility>
 
@@ -13,20 +15,67 @@ namespace {
 
 using Pairs4 = __m256d;  // one 64-bit output pair per element
 
+// Whether the sums hold the frames [j, j + 2 | j + 1, j + 3] (else [j, j + 1 | j + 2, j + 3]):
+// what whole-frame loads give, and what two pairs a frame store with two moves instead of four.
+// Three pairs a frame keep the frames in order: their stores need them so.
+constexpr bool InterleavesFrames(const PairFoldPattern& pattern) {
+    return pattern.pairCount == 2 || (pattern.inChannels == 4 && pattern.pairCount != 3);
+}
+
+// Where the loads of frames j and j + 1 (part 0) or j + 2 and j + 3 (part 1) of interleaved sums
+// start, from each frame's first float: the aligned four that hold both lanes if the last frame
+// stays within the group, else the lowest start that holds them and does.
+constexpr std::int32_t FrameLoadStart(const PairFoldPattern& pattern, const PairTap& tap, std::int32_t part) {
+    const auto channels = static_cast<std::int32_t>(pattern.inChannels);
+    const TapSpan span = SpanOf(channels, tap, 0);
+    const std::int32_t highest = (part == 0 ? 3 : 1) * channels - 4;
+    const std::int32_t aligned = span.low / 4 * 4;
+    if (span.high < aligned + 4 && aligned <= highest) return aligned;
+    return span.low < highest ? span.low : highest;
+}
+
+// The element of a sum that holds frame f of the group.
+constexpr int ElementOfFrame(bool interleaved, int f) {
+    constexpr int kInterleaved[] = {0, 2, 1, 3};
+    return interleaved ? kInterleaved[f] : f;
+}
+
 // Four floats at low into the low half, four at high into the high half.
 ZAVO_TARGET_AVX2 inline Float8 LoadHalves(const float* low, const float* high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
 }
 
-// Tap t of pair p of four frames: the SSE2 kernel's lanes for frames j, j + 1 | j + 2, j + 3.
+// Tap t of pair p of four frames.
 template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t t>
 ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
-    constexpr std::size_t kTwoFrames = 2 * kPattern.inChannels;
-    constexpr TapLoad kLoad = TapLoadOf(kPattern, p, t);
-    const Float8 first = LoadHalves(group + kLoad.start[0], group + kTwoFrames + kLoad.start[0]);
-    const Float8 second = LoadHalves(group + kLoad.start[1], group + kTwoFrames + kLoad.start[1]);
-    return _mm256_shuffle_ps(first, second,
-                             _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]));
+    constexpr std::size_t kChannels = kPattern.inChannels;
+    constexpr PairTap kTap = kPattern.pairs[p].taps[t];
+    if constexpr (kChannels == 4 && InterleavesFrames(kPattern)) {
+        // Frames j and j + 1 in one load, j + 2 and j + 3 in the next.
+        constexpr int kLane0 = kTap.lane[0] < 0 ? kTap.lane[1] : kTap.lane[0];
+        constexpr int kLane1 = kTap.lane[1] < 0 ? kTap.lane[0] : kTap.lane[1];
+        return _mm256_shuffle_ps(LoadFloat8(group), LoadFloat8(group + 8),
+                                 _MM_SHUFFLE(kLane1, kLane0, kLane1, kLane0));
+    } else if constexpr (InterleavesFrames(kPattern)) {
+        // Frames j and j + 1 from the same place in each, j + 2 and j + 3 likewise.
+        constexpr std::int32_t kFirst = FrameLoadStart(kPattern, kTap, 0);
+        constexpr std::int32_t kSecond = FrameLoadStart(kPattern, kTap, 1);
+        constexpr int kLane0 = kTap.lane[0] < 0 ? kTap.lane[1] : kTap.lane[0];
+        constexpr int kLane1 = kTap.lane[1] < 0 ? kTap.lane[0] : kTap.lane[1];
+        const Float8 first = LoadHalves(group + kFirst, group + kChannels + kFirst);
+        const Float8 second = LoadHalves(group + 2 * kChannels + kSecond, group + 3 * kChannels + kSecond);
+        return _mm256_shuffle_ps(first, second,
+                                 _MM_SHUFFLE(kLane1 - kSecond, kLane0 - kSecond, kLane1 - kFirst, kLane0 - kFirst));
+    } else {
+        // Frames j and j + 2 from the same place in the first two frames' windows, j + 1 and
+        // j + 3 likewise.
+        constexpr TapLoad kLoad = TapLoadOf(kPattern, p, t);
+        constexpr std::size_t kTwoFrames = 2 * kChannels;
+        const Float8 first = LoadHalves(group + kLoad.start[0], group + kTwoFrames + kLoad.start[0]);
+        const Float8 second = LoadHalves(group + kLoad.start[1], group + kTwoFrames + kLoad.start[1]);
+        return _mm256_shuffle_ps(first, second,
+                                 _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]));
+    }
 }
 
 // Pair p of four frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
@@ -58,11 +107,18 @@ ZAVO_TARGET_AVX2 inline void StorePairs(float* destination, Pairs4 value) {
     StoreFloat8(destination, _mm256_castpd_ps(value));
 }
 
-// The pairs of four frames in interleaved order. Element k of s[p] is pair p of frame j + k.
-template <std::uint32_t kPairs>
-ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[kPairs]) {
-    if constexpr (kPairs == 1) {
+// The pairs of four frames in interleaved order.
+template <const PairFoldPattern& kPattern>
+ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[kPattern.pairCount]) {
+    constexpr std::uint32_t kPairs = kPattern.pairCount;
+    constexpr bool kInterleaved = InterleavesFrames(kPattern);
+    if constexpr (kPairs == 1 && kInterleaved) {
+        StorePairs(destination, _mm256_permute4x64_pd(s[0], _MM_SHUFFLE(3, 1, 2, 0)));
+    } else if constexpr (kPairs == 1) {
         StorePairs(destination, s[0]);
+    } else if constexpr (kPairs == 2 && kInterleaved) {
+        StorePairs(destination, _mm256_unpacklo_pd(s[0], s[1]));       // frame j | frame j + 1
+        StorePairs(destination + 8, _mm256_unpackhi_pd(s[0], s[1]));   // frame j + 2 | frame j + 3
     } else if constexpr (kPairs == 2) {
         const Pairs4 even = _mm256_unpacklo_pd(s[0], s[1]);  // frame j | frame j + 2
         const Pairs4 odd = _mm256_unpackhi_pd(s[0], s[1]);   // frame j + 1 | frame j + 3
@@ -80,12 +136,14 @@ ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[k
         StorePairs(destination + 16, _mm256_permute2f128_pd(third, last, 0x31));
     } else {
         static_assert(kPairs == 4);
-        const Pairs4 even01 = _mm256_unpacklo_pd(s[0], s[1]), even23 = _mm256_unpacklo_pd(s[2], s[3]);
-        const Pairs4 odd01 = _mm256_unpackhi_pd(s[0], s[1]), odd23 = _mm256_unpackhi_pd(s[2], s[3]);
-        StorePairs(destination, _mm256_permute2f128_pd(even01, even23, 0x20));
-        StorePairs(destination + 8, _mm256_permute2f128_pd(odd01, odd23, 0x20));
-        StorePairs(destination + 16, _mm256_permute2f128_pd(even01, even23, 0x31));
-        StorePairs(destination + 24, _mm256_permute2f128_pd(odd01, odd23, 0x31));
+        // The low elements of each sum, then the high ones: frames j and j + 2, then j + 1 and
+        // j + 3; from interleaved sums j and j + 1, then j + 2 and j + 3.
+        const Pairs4 low01 = _mm256_unpacklo_pd(s[0], s[1]), low23 = _mm256_unpacklo_pd(s[2], s[3]);
+        const Pairs4 high01 = _mm256_unpackhi_pd(s[0], s[1]), high23 = _mm256_unpackhi_pd(s[2], s[3]);
+        const Pairs4 frames[4] = {
+            _mm256_permute2f128_pd(low01, low23, 0x20), _mm256_permute2f128_pd(low01, low23, 0x31),
+            _mm256_permute2f128_pd(high01, high23, 0x20), _mm256_permute2f128_pd(high01, high23, 0x31)};
+        for (int f = 0; f < 4; ++f) StorePairs(destination + 8 * f, frames[ElementOfFrame(!kInterleaved, f)]);
     }
 }
 
@@ -95,7 +153,7 @@ ZAVO_TARGET_AVX2 inline void FoldGroup(const Float8* gains, const float* group, 
     constexpr std::uint32_t kPairs = kPattern.pairCount;
     Pairs4 sums[kPairs];
     SumPairs<kPattern>(gains, group, sums, std::make_integer_sequence<std::uint32_t, kPairs>{});
-    StoreFrames<kPairs>(out, sums);
+    StoreFrames<kPattern>(out, sums);
 }
 
 template <const PairFoldPattern& kPattern>
