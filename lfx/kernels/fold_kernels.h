@@ -73,6 +73,14 @@ inline constexpr PairFoldPattern kPairFolds[] = {
     {8, 3, {{2, {{0, 1}, {6, 7}}}, {1, {{2, 3}}}, {2, {{4, 5}, {6, 7}}}}},
     // surround -> 7.1 FL FR FC LFE BL BR SL SR: nothing reaches LFE, SL and SR
     {4, 4, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {1, {{3, 3}}}, {0, {}}}},
+    // 3.0 -> quad: nothing reaches BL and BR
+    {3, 2, {{2, {{0, 1}, {2, 2}}}, {0, {}}}},
+    // 5.0 -> quad
+    {5, 2, {{2, {{0, 1}, {2, 2}}}, {1, {{3, 4}}}}},
+    // 7.0 -> quad
+    {7, 2, {{3, {{0, 1}, {2, 2}, {5, 6}}}, {2, {{3, 4}, {5, 6}}}}},
+    // 7.0 -> 5.1: nothing reaches LFE
+    {7, 3, {{2, {{0, 1}, {5, 6}}}, {1, {{2, kNoInput}}}, {2, {{3, 4}, {5, 6}}}}},
 };
 inline constexpr std::size_t kPairFoldCount = std::size(kPairFolds);
 

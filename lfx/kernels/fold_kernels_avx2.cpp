@@ -62,6 +62,12 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
         constexpr std::int32_t kSecond = FrameLoadStart(kPattern, kTap, 1);
         constexpr int kLane0 = kTap.lane[0] < 0 ? kTap.lane[1] : kTap.lane[0];
         constexpr int kLane1 = kTap.lane[1] < 0 ? kTap.lane[0] : kTap.lane[1];
+        static_assert(kFirst >= 0 && kFirst + 4 <= static_cast<std::int32_t>(3 * kChannels) &&
+                      kSecond + static_cast<std::int32_t>(2 * kChannels) >= 0 &&
+                      kSecond + 4 <= static_cast<std::int32_t>(kChannels));
+        static_assert(kLane0 - kFirst >= 0 && kLane0 - kFirst < 4 && kLane1 - kFirst >= 0 && kLane1 - kFirst < 4 &&
+                      kLane0 - kSecond >= 0 && kLane0 - kSecond < 4 && kLane1 - kSecond >= 0 &&
+                      kLane1 - kSecond < 4);
         const Float8 first = LoadHalves(group + kFirst, group + kChannels + kFirst);
         const Float8 second = LoadHalves(group + 2 * kChannels + kSecond, group + 3 * kChannels + kSecond);
         return _mm256_shuffle_ps(first, second,

@@ -77,13 +77,17 @@ constexpr std::uint32_t k70 = 0x637;
 
 // The layout pairs the formats admit between the five layouts either side takes on its own
 // (every input into stereo; stereo and every input with the front three into quad, 5.1 and 7.1),
-// and the inputs of 3, 5 and 7 channels that a stereo output takes.
+// and those of the inputs of 3, 5 and 7 channels. The last of these place their channels beside
+// zeros without a remix, which no direct kernel does.
 constexpr LayoutPair kAcceptedPairs[] = {
-    {kStereo, kStereo, true}, {kQuad, kStereo, true}, {k51, kStereo, true},  {kSurround, kStereo, true},
-    {k71, kStereo, true},     {k30, kStereo, true},   {k50, kStereo, true},  {k70, kStereo, true},
-    {kStereo, kQuad, true},   {k51, kQuad, true},     {kSurround, kQuad, true}, {k71, kQuad, true},
-    {kStereo, k51, true},     {k51, k51, true},       {kSurround, k51, true}, {k71, k51, true},
-    {kStereo, k71, true},     {k51, k71, true},       {kSurround, k71, true}, {k71, k71, true},
+    {kStereo, kStereo, true}, {kQuad, kStereo, true},    {k51, kStereo, true},  {kSurround, kStereo, true},
+    {k71, kStereo, true},     {k30, kStereo, true},      {k50, kStereo, true},  {k70, kStereo, true},
+    {kStereo, kQuad, true},   {k51, kQuad, true},        {kSurround, kQuad, true}, {k71, kQuad, true},
+    {k30, kQuad, true},       {k50, kQuad, true},        {k70, kQuad, true},    {kStereo, k51, true},
+    {k51, k51, true},         {kSurround, k51, true},    {k71, k51, true},      {k70, k51, true},
+    {kStereo, k71, true},     {k51, k71, true},          {kSurround, k71, true}, {k71, k71, true},
+    {k30, k51, false},        {k50, k51, false},         {k30, k71, false},     {k50, k71, false},
+    {k70, k71, false},
 };
 
 // Checks that a piece the chain cannot touch goes straight from input to output where the pair
