@@ -58,21 +58,24 @@ struct Layout {
 const Layout kStereo = {"stereo", 0x3, 2};
 const Layout kQuad = {"quad", 0x33, 4};
 const Layout kSurround = {"surround", 0x107, 4};
+const Layout k30 = {"3.0", 0x7, 3};
+const Layout k50 = {"5.0", 0x37, 5};
 const Layout k51 = {"5.1", 0x3F, 6};
+const Layout k70 = {"7.0", 0x637, 7};
 const Layout k71 = {"7.1", 0x63F, 8};
 // Every input the host folds to stereo, 2 to 8 channels; quad and surround are both 4.
-const Layout kInputLayouts[] = {kStereo,          {"3.0", 0x7, 3}, kQuad,           kSurround,
-                                {"5.0", 0x37, 5}, k51,             {"7.0", 0x637, 7}, k71};
+const Layout kInputLayouts[] = {kStereo, k30, kQuad, kSurround, k50, k51, k70, k71};
 const std::uint32_t kPeriods[] = {32, 64, 128, 256, 480, 512, 1024, 2048, 4096};
 
 struct LayoutPair {
     Layout in;
     Layout out;
 };
-// The accepted pairs into the wider layouts, from each of the five layouts either side takes.
+// The accepted pairs into the wider layouts: from stereo and every input with the front three.
 const LayoutPair kWiderPairs[] = {
-    {kStereo, kQuad}, {k51, kQuad},  {kSurround, kQuad}, {k71, kQuad}, {kStereo, k51}, {kSurround, k51},
-    {k51, k51},       {k71, k51},    {kStereo, k71},     {kSurround, k71}, {k51, k71}, {k71, k71},
+    {kStereo, kQuad}, {k30, kQuad}, {kSurround, kQuad}, {k50, kQuad}, {k51, kQuad}, {k70, kQuad}, {k71, kQuad},
+    {kStereo, k51},   {k30, k51},   {kSurround, k51},   {k50, k51},   {k51, k51},   {k70, k51},   {k71, k51},
+    {kStereo, k71},   {k30, k71},   {kSurround, k71},   {k50, k71},   {k51, k71},   {k70, k71},   {k71, k71},
 };
 // A short period (3 ms at 44100 or 48000 is about 144 frames), the usual one and a long one.
 const std::uint32_t kWiderPeriods[] = {128, 480, 1024};
