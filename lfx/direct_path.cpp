@@ -62,20 +62,23 @@ bool WritesZero(const DirectOutput& output) {
            (output.kind == DirectOutputKind::kMix && output.tapCount == 0);
 }
 
-bool MatchesLane(const DirectOutput& output, const OutputPair& pair, std::uint32_t lane) {
+bool MatchesLane(const DirectOutput& output, const OutputPair& pair, std::uint32_t lane, bool copies) {
     if (IsZeroLane(pair, lane)) return WritesZero(output);
-    if (output.kind != DirectOutputKind::kMix || output.tapCount != pair.tapCount) return false;
+    // A copy is one tap: the input channel, bit for bit.
+    const DirectOutputKind kind = copies ? DirectOutputKind::kCopy : DirectOutputKind::kMix;
+    if (output.kind != kind || output.tapCount != pair.tapCount) return false;
     for (std::uint32_t t = 0; t < pair.tapCount; ++t)
         if (output.taps[t].channel != static_cast<std::uint32_t>(pair.taps[t].lane[lane])) return false;
     return true;
 }
 
 bool MatchesPairFold(const DirectPlan& plan, const PairFoldPattern& pattern) {
-    if (!plan.remixes || plan.inChannels != pattern.inChannels || plan.outChannels != 2 * pattern.pairCount ||
+    if (plan.remixes == pattern.copies || plan.inChannels != pattern.inChannels ||
+        plan.outChannels != 2 * pattern.pairCount ||
         plan.outputCount != plan.outChannels)
         return false;
     for (std::uint32_t c = 0; c < plan.outputCount; ++c)
-        if (!MatchesLane(plan.outputs[c], pattern.pairs[c / 2], c % 2)) return false;
+        if (!MatchesLane(plan.outputs[c], pattern.pairs[c / 2], c % 2, pattern.copies)) return false;
     return true;
 }
 

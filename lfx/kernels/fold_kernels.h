@@ -5,7 +5,9 @@
 // channel in both for a centre (FC, BC), or has one lane that nothing reaches. So one pattern per
 // layout pair says what each output pair sums, and one kernel template per instruction set runs
 // every pattern: a pair's two lanes of two frames share one vector, each tap one multiply and one
-// add. The direct path uses a pattern only when the plan's steps are exactly the pattern's.
+// add. The same kernels place the channels of 3.0, 5.0 and 7.0 beside zeros in the wider layouts
+// (no remix: each live lane copies its input). The direct path uses a pattern only when the plan's
+// steps are exactly the pattern's.
 //
 // Why the vector sums are the plain loop's bit for bit: every live lane computes sum = gain x
 // input + sum over the same taps in the same order from +0, each operation rounded once under
@@ -35,11 +37,13 @@ struct OutputPair {
 };
 
 // A layout pair: the input stride and the output pairs in interleaved order (output channels
-// 2p and 2p + 1 are pair p).
+// 2p and 2p + 1 are pair p). A pair that places channels beside zeros without a remix copies: each
+// live lane is its one tap's input, bit for bit, with no arithmetic.
 struct PairFoldPattern {
     std::uint32_t inChannels;
     std::uint32_t pairCount;
     OutputPair pairs[4];
+    bool copies = false;
 };
 
 inline constexpr std::int32_t kNoInput = -1;
@@ -81,6 +85,12 @@ inline constexpr PairFoldPattern kPairFolds[] = {
     {7, 2, {{3, {{0, 1}, {2, 2}, {5, 6}}}, {2, {{3, 4}, {5, 6}}}}},
     // 7.0 -> 5.1: nothing reaches LFE
     {7, 3, {{2, {{0, 1}, {5, 6}}}, {1, {{2, kNoInput}}}, {2, {{3, 4}, {5, 6}}}}},
+    // Without a remix: 3.0 -> 5.1 and 7.1, 5.0 -> 5.1 and 7.1, 7.0 -> 7.1.
+    {3, 3, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {0, {}}}, true},
+    {3, 4, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {0, {}}, {0, {}}}, true},
+    {5, 3, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {1, {{3, 4}}}}, true},
+    {5, 4, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {1, {{3, 4}}}, {0, {}}}, true},
+    {7, 4, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {1, {{3, 4}}}, {1, {{5, 6}}}}, true},
 };
 inline constexpr std::size_t kPairFoldCount = std::size(kPairFolds);
 
@@ -96,7 +106,10 @@ inline void FoldFrame(const DirectPlan& plan, const float* in, float* out) {
         const OutputPair& pair = kPattern.pairs[p];
         for (std::uint32_t lane = 0; lane < 2; ++lane) {
             float sum = 0.0f;
-            if (!IsZeroLane(pair, lane)) {
+            if (IsZeroLane(pair, lane)) {
+            } else if (kPattern.copies) {
+                sum = in[pair.taps[0].lane[lane]];
+            } else {
                 const DirectOutput& output = plan.outputs[2 * p + lane];
                 for (std::uint32_t t = 0; t < pair.tapCount; ++t)
                     sum = output.taps[t].gain * in[pair.taps[t].lane[lane]] + sum;

@@ -92,7 +92,12 @@ ZAVO_TARGET_AVX2 inline Pairs4 SumPair([[maybe_unused]] const Float8* gains, [[m
     constexpr std::uint32_t kFirst = FirstTapOf(kPattern, p);
     constexpr OutputPair kPair = kPattern.pairs[p];
     Float8 sum = ZeroFloat8();
-    ((sum = AddFloat8(MultiplyFloat8(gains[kFirst + t], LoadTap<kPattern, p, t>(group)), sum)), ...);
+    if constexpr (kPattern.copies) {
+        static_assert(kPair.tapCount <= 1);
+        ((sum = LoadTap<kPattern, p, t>(group)), ...);
+    } else {
+        ((sum = AddFloat8(MultiplyFloat8(gains[kFirst + t], LoadTap<kPattern, p, t>(group)), sum)), ...);
+    }
     if constexpr (kPair.tapCount != 0 && (IsZeroLane(kPair, 0) || IsZeroLane(kPair, 1))) {
         const int live = IsZeroLane(kPair, 0) ? 0 : -1, other = IsZeroLane(kPair, 1) ? 0 : -1;
         sum = _mm256_and_ps(sum,

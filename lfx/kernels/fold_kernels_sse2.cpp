@@ -28,7 +28,12 @@ inline Float4 SumPair([[maybe_unused]] const Float4* gains, [[maybe_unused]] con
     constexpr std::uint32_t kFirst = FirstTapOf(kPattern, p);
     constexpr OutputPair kPair = kPattern.pairs[p];
     Float4 sum = ZeroFloat4();
-    ((sum = AddFloat4(MultiplyFloat4(gains[kFirst + t], LoadTap<kPattern, p, t>(group)), sum)), ...);
+    if constexpr (kPattern.copies) {
+        static_assert(kPair.tapCount <= 1);
+        ((sum = LoadTap<kPattern, p, t>(group)), ...);
+    } else {
+        ((sum = AddFloat4(MultiplyFloat4(gains[kFirst + t], LoadTap<kPattern, p, t>(group)), sum)), ...);
+    }
     if constexpr (kPair.tapCount != 0 && (IsZeroLane(kPair, 0) || IsZeroLane(kPair, 1))) {
         const int live = IsZeroLane(kPair, 0) ? 0 : -1, other = IsZeroLane(kPair, 1) ? 0 : -1;
         sum = _mm_and_ps(sum, _mm_castsi128_ps(_mm_setr_epi32(live, other, live, other)));

@@ -77,8 +77,7 @@ constexpr std::uint32_t k70 = 0x637;
 
 // The layout pairs the formats admit between the five layouts either side takes on its own
 // (every input into stereo; stereo and every input with the front three into quad, 5.1 and 7.1),
-// and those of the inputs of 3, 5 and 7 channels. The last of these place their channels beside
-// zeros without a remix, which no direct kernel does.
+// and those of the inputs of 3, 5 and 7 channels.
 constexpr LayoutPair kAcceptedPairs[] = {
     {kStereo, kStereo, true}, {kQuad, kStereo, true},    {k51, kStereo, true},  {kSurround, kStereo, true},
     {k71, kStereo, true},     {k30, kStereo, true},      {k50, kStereo, true},  {k70, kStereo, true},
@@ -86,8 +85,8 @@ constexpr LayoutPair kAcceptedPairs[] = {
     {k30, kQuad, true},       {k50, kQuad, true},        {k70, kQuad, true},    {kStereo, k51, true},
     {k51, k51, true},         {kSurround, k51, true},    {k71, k51, true},      {k70, k51, true},
     {kStereo, k71, true},     {k51, k71, true},          {kSurround, k71, true}, {k71, k71, true},
-    {k30, k51, false},        {k50, k51, false},         {k30, k71, false},     {k50, k71, false},
-    {k70, k71, false},
+    {k30, k51, true},        {k50, k51, true},         {k30, k71, true},     {k50, k71, true},
+    {k70, k71, true},
 };
 
 // Checks that a piece the chain cannot touch goes straight from input to output where the pair
