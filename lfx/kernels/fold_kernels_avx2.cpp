@@ -54,8 +54,9 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
         // Frames j and j + 1 in one load, j + 2 and j + 3 in the next.
         constexpr int kLane0 = kTap.lane[0] < 0 ? kTap.lane[1] : kTap.lane[0];
         constexpr int kLane1 = kTap.lane[1] < 0 ? kTap.lane[0] : kTap.lane[1];
-        return _mm256_shuffle_ps(LoadFloat8(group), LoadFloat8(group + 8),
-                                 _MM_SHUFFLE(kLane1, kLane0, kLane1, kLane0));
+        // The shuffle is a macro in unoptimised builds: its control goes in as a named constant.
+        constexpr int kControl = _MM_SHUFFLE(kLane1, kLane0, kLane1, kLane0);
+        return _mm256_shuffle_ps(LoadFloat8(group), LoadFloat8(group + 8), kControl);
     } else if constexpr (InterleavesFrames(kPattern)) {
         // Frames j and j + 1 from the same place in each, j + 2 and j + 3 likewise.
         constexpr std::int32_t kFirst = FrameLoadStart(kPattern, kTap, 0);
@@ -70,8 +71,9 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
                       kLane1 - kSecond < 4);
         const Float8 first = LoadHalves(group + kFirst, group + kChannels + kFirst);
         const Float8 second = LoadHalves(group + 2 * kChannels + kSecond, group + 3 * kChannels + kSecond);
-        return _mm256_shuffle_ps(first, second,
-                                 _MM_SHUFFLE(kLane1 - kSecond, kLane0 - kSecond, kLane1 - kFirst, kLane0 - kFirst));
+        // The shuffle is a macro in unoptimised builds: its control goes in as a named constant.
+        constexpr int kControl = _MM_SHUFFLE(kLane1 - kSecond, kLane0 - kSecond, kLane1 - kFirst, kLane0 - kFirst);
+        return _mm256_shuffle_ps(first, second, kControl);
     } else {
         // Frames j and j + 2 from the same place in the first two frames' windows, j + 1 and
         // j + 3 likewise.
@@ -79,8 +81,9 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
         constexpr std::size_t kTwoFrames = 2 * kChannels;
         const Float8 first = LoadHalves(group + kLoad.start[0], group + kTwoFrames + kLoad.start[0]);
         const Float8 second = LoadHalves(group + kLoad.start[1], group + kTwoFrames + kLoad.start[1]);
-        return _mm256_shuffle_ps(first, second,
-                                 _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]));
+        // The shuffle is a macro in unoptimised builds: its control goes in as a named constant.
+        constexpr int kControl = _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]);
+        return _mm256_shuffle_ps(first, second, kControl);
     }
 }
 

@@ -16,8 +16,9 @@ inline Float4 LoadTap(const float* group) {
     constexpr TapLoad kLoad = TapLoadOf(kPattern, p, t);
     const Float4 first = LoadFloat4(group + kLoad.start[0]);
     const Float4 second = LoadFloat4(group + kLoad.start[1]);
-    return _mm_shuffle_ps(first, second,
-                          _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]));
+    // The shuffle is a macro in unoptimised builds: its control goes in as a named constant.
+    constexpr int kControl = _MM_SHUFFLE(kLoad.lane[1][1], kLoad.lane[1][0], kLoad.lane[0][1], kLoad.lane[0][0]);
+    return _mm_shuffle_ps(first, second, kControl);
 }
 
 // Pair p of two frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
