@@ -100,7 +100,7 @@ constexpr bool IsZeroLane(const OutputPair& pair, std::uint32_t lane) {
 }
 
 // One frame of a fold, the plain way and in the same order: the tails of the vector kernels.
-template <const PairFoldPattern& kPattern>
+template <PairFoldPattern kPattern>
 inline void FoldFrame(const DirectPlan& plan, const float* in, float* out) {
     for (std::uint32_t p = 0; p < kPattern.pairCount; ++p) {
         const OutputPair& pair = kPattern.pairs[p];

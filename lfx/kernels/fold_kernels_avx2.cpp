@@ -46,7 +46,7 @@ ZAVO_TARGET_AVX2 inline Float8 LoadHalves(const float* low, const float* high) {
 }
 
 // Tap t of pair p of four frames.
-template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t t>
+template <PairFoldPattern kPattern, std::uint32_t p, std::uint32_t t>
 ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
     constexpr std::size_t kChannels = kPattern.inChannels;
     constexpr PairTap kTap = kPattern.pairs[p].taps[t];
@@ -89,7 +89,7 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
 
 // Pair p of four frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
 // masked to +0.0.
-template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t... t>
+template <PairFoldPattern kPattern, std::uint32_t p, std::uint32_t... t>
 ZAVO_TARGET_AVX2 inline Pairs4 SumPair([[maybe_unused]] const Float8* gains, [[maybe_unused]] const float* group,
                                        std::integer_sequence<std::uint32_t, t...>) {
     constexpr std::uint32_t kFirst = FirstTapOf(kPattern, p);
@@ -109,7 +109,7 @@ ZAVO_TARGET_AVX2 inline Pairs4 SumPair([[maybe_unused]] const Float8* gains, [[m
     return _mm256_castps_pd(sum);
 }
 
-template <const PairFoldPattern& kPattern, std::uint32_t... p>
+template <PairFoldPattern kPattern, std::uint32_t... p>
 ZAVO_TARGET_AVX2 inline void SumPairs(const Float8* gains, const float* group, Pairs4* sums,
                                       std::integer_sequence<std::uint32_t, p...>) {
     ((sums[p] = SumPair<kPattern, p>(gains, group,
@@ -128,7 +128,7 @@ ZAVO_TARGET_AVX2 inline void StoreHalves(float* low, float* high, Pairs4 value) 
 }
 
 // The pairs of four frames in interleaved order.
-template <const PairFoldPattern& kPattern>
+template <PairFoldPattern kPattern>
 ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[kPattern.pairCount]) {
     constexpr std::uint32_t kPairs = kPattern.pairCount;
     constexpr bool kInterleaved = InterleavesFrames(kPattern);
@@ -168,7 +168,7 @@ ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[k
 }
 
 // One group of frames: every output pair summed, then stored in interleaved order.
-template <const PairFoldPattern& kPattern>
+template <PairFoldPattern kPattern>
 ZAVO_TARGET_AVX2 inline void FoldGroup(const Float8* gains, const float* group, float* out) {
     constexpr std::uint32_t kPairs = kPattern.pairCount;
     Pairs4 sums[kPairs];
@@ -176,7 +176,7 @@ ZAVO_TARGET_AVX2 inline void FoldGroup(const Float8* gains, const float* group, 
     StoreFrames<kPattern>(out, sums);
 }
 
-template <const PairFoldPattern& kPattern>
+template <PairFoldPattern kPattern>
 ZAVO_TARGET_AVX2 void FoldPairs(const DirectPlan& plan, const float* source, float* destination,
                                 std::size_t frames) {
     static_assert(LoadsFit(kPattern));

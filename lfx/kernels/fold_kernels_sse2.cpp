@@ -11,7 +11,7 @@
 namespace {
 
 // Tap t of pair p of two frames: [lane 0, lane 1 of the first frame, lane 0, lane 1 of the second].
-template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t t>
+template <PairFoldPattern kPattern, std::uint32_t p, std::uint32_t t>
 inline Float4 LoadTap(const float* group) {
     constexpr TapLoad kLoad = TapLoadOf(kPattern, p, t);
     const Float4 first = LoadFloat4(group + kLoad.start[0]);
@@ -23,7 +23,7 @@ inline Float4 LoadTap(const float* group) {
 
 // Pair p of two frames: sum = gain x tap + sum over its taps in row order from +0, a zero lane
 // masked to +0.0.
-template <const PairFoldPattern& kPattern, std::uint32_t p, std::uint32_t... t>
+template <PairFoldPattern kPattern, std::uint32_t p, std::uint32_t... t>
 inline Float4 SumPair([[maybe_unused]] const Float4* gains, [[maybe_unused]] const float* group,
                       std::integer_sequence<std::uint32_t, t...>) {
     constexpr std::uint32_t kFirst = FirstTapOf(kPattern, p);
@@ -42,7 +42,7 @@ inline Float4 SumPair([[maybe_unused]] const Float4* gains, [[maybe_unused]] con
     return sum;
 }
 
-template <const PairFoldPattern& kPattern, std::uint32_t... p>
+template <PairFoldPattern kPattern, std::uint32_t... p>
 inline void SumPairs(const Float4* gains, const float* group, Float4* sums,
                      std::integer_sequence<std::uint32_t, p...>) {
     ((sums[p] = SumPair<kPattern, p>(gains, group,
@@ -73,7 +73,7 @@ inline void StoreFrames(float* destination, const Float4 (&s)[kPairs]) {
 }
 
 // One group of frames: every output pair summed, then stored in interleaved order.
-template <const PairFoldPattern& kPattern>
+template <PairFoldPattern kPattern>
 inline void FoldGroup(const Float4* gains, const float* group, float* out) {
     constexpr std::uint32_t kPairs = kPattern.pairCount;
     Float4 sums[kPairs];
@@ -81,7 +81,7 @@ inline void FoldGroup(const Float4* gains, const float* group, float* out) {
     StoreFrames<kPairs>(out, sums);
 }
 
-template <const PairFoldPattern& kPattern>
+template <PairFoldPattern kPattern>
 void FoldPairs(const DirectPlan& plan, const float* source, float* destination, std::size_t frames) {
     static_assert(LoadsFit(kPattern));
     constexpr std::size_t kInChannels = kPattern.inChannels;
