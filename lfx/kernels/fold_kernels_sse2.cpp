@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lfx/kernels/fold_kernels.h"
+#include "lfx/kernels/pair_copy_kernels.h"
 #include "platform/simd.h"
 
 namespace {
@@ -109,9 +110,18 @@ void FoldPairs(const DirectPlan& plan, const float* source, float* destination, 
     for (; j < frames; ++j) FoldFrame<kPattern>(plan, source + kInChannels * j, destination + 2 * kPairs * j);
 }
 
+template <PairFoldPattern kPattern>
+constexpr DirectKernel KernelOf() {
+    if constexpr (CopiesByHalfFrames(kPattern)) {
+        return &CopyPairsByHalfFrames<kPattern>;
+    } else {
+        return &FoldPairs<kPattern>;
+    }
+}
+
 template <std::size_t... i>
 constexpr PairFoldKernels MakeKernels(std::index_sequence<i...>) {
-    return {&FoldPairs<kPairFolds[i]>...};
+    return {KernelOf<kPairFolds[i]>()...};
 }
 
 }  // namespace
