@@ -210,8 +210,8 @@ ZAVO_TARGET_AVX2 void FoldPairs(const DirectPlan& plan, const float* source, flo
 
 template <PairFoldPattern kPattern>
 constexpr DirectKernel KernelOf() {
-    if constexpr (CopiesByHalfFrames(kPattern)) {
-        return &CopyPairsByHalfFrames<kPattern>;
+    if constexpr (CopiesByPieces(kPattern)) {
+        return &CopyPairsByPieces<kPattern>;
     } else {
         return &FoldPairs<kPattern>;
     }

@@ -112,8 +112,8 @@ void FoldPairs(const DirectPlan& plan, const float* source, float* destination, 
 
 template <PairFoldPattern kPattern>
 constexpr DirectKernel KernelOf() {
-    if constexpr (CopiesByHalfFrames(kPattern)) {
-        return &CopyPairsByHalfFrames<kPattern>;
+    if constexpr (CopiesByPieces(kPattern)) {
+        return &CopyPairsByPieces<kPattern>;
     } else {
         return &FoldPairs<kPattern>;
     }
