@@ -745,8 +745,8 @@ void PrintAddedRow(const AddedCase& c, std::uint32_t frames) {
     const double ns = it->second, r = reference->second;
     const double added = (ns - r) / frames;
     const std::string name = std::string(c.name) + " " + c.in.name + "->" + c.out.name;
-    std::printf("%-28s %6u %11.0f %9.2f   %-10s %9.2f %7.2f   %-10s %9.2f", name.c_str(), frames, ns, ns / frames,
-                "planar", r / frames, ns / r, "added", added);
+    std::printf("%-28s %6u %11.0f %9.2f %9s   %-10s %9.2f %7.2f   %-10s %9.2f", name.c_str(), frames, ns,
+                ns / frames, "-", "planar", r / frames, ns / r, "added", added);
     if (c.delayLines > 0) {
         std::printf(" %7.2f\n", added / c.delayLines);
     } else {
@@ -785,7 +785,7 @@ void PrintTable() {
         for (std::uint32_t frames : kAddedFrames) PrintAddedRow(c, frames);
     for (std::uint32_t frames : kAddedFrames) {
         const std::string label = DelayLineLabel(frames);
-        PrintRow(std::string("delay line 240 7.1 ") + InstructionSetName(active), frames, SetKey(label, active),
+        PrintRow(std::string("delay line 240 7.1 ") + InstructionSetName(active), frames, 0, SetKey(label, active),
                  "plain", SetKey(label, InstructionSet::kPlain), "sse2",
                  avx2 ? SetKey(label, InstructionSet::kSse2) : "");
     }
