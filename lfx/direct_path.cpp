@@ -85,22 +85,17 @@ bool MatchesPairFold(const DirectPlan& plan, const PairFoldPattern& pattern) {
 // The kernels of a plan: a copy, an expansion or a fold with exactly the plan's steps; false when
 // there is none.
 bool ChooseKernels(DirectPlan* plan) {
-    DirectKernelTable chosen = {};
-    if (IsSameLayoutCopy(*plan)) {
-        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) chosen[set] = kCopyKernels[set];
-    }
-    for (const ExpansionCase& expansion : kExpansions) {
-        if (chosen[0] != nullptr || !MatchesExpansion(*plan, *expansion.pattern)) continue;
-        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) chosen[set] = expansion.kernels[set];
-    }
-    for (std::size_t i = 0; i < kPairFoldCount; ++i) {
-        if (chosen[0] != nullptr || !MatchesPairFold(*plan, kPairFolds[i])) continue;
-        const DirectKernelTable fold = {RunDirectPlanReference, kPairFoldKernelsSse2[i], kPairFoldKernelsAvx2[i]};
-        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) chosen[set] = fold[set];
-    }
-    if (chosen[0] == nullptr) return false;
-    for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = chosen[set];
-    return true;
+    const auto use = [plan](const DirectKernelTable& kernels) {
+        for (std::uint32_t set = 0; set < kInstructionSetCount; ++set) plan->kernels[set] = kernels[set];
+        return true;
+    };
+    if (IsSameLayoutCopy(*plan)) return use(kCopyKernels);
+    for (const ExpansionCase& expansion : kExpansions)
+        if (MatchesExpansion(*plan, *expansion.pattern)) return use(expansion.kernels);
+    for (std::size_t i = 0; i < kPairFoldCount; ++i)
+        if (MatchesPairFold(*plan, kPairFolds[i]))
+            return use({RunDirectPlanReference, kPairFoldKernelsSse2[i], kPairFoldKernelsAvx2[i]});
+    return false;
 }
 
 }  // namespace
