@@ -99,6 +99,23 @@ constexpr bool IsZeroLane(const OutputPair& pair, std::uint32_t lane) {
     return pair.tapCount == 0 || pair.taps[0].lane[lane] < 0;
 }
 
+// The input channel a vector kernel loads for lane of a tap: a zero lane needs nothing, so it
+// takes the other lane's channel (and is masked to +0.0 after the sum).
+constexpr std::int32_t LoadedChannel(const PairTap& tap, std::uint32_t lane) {
+    return tap.lane[lane] < 0 ? tap.lane[1 - lane] : tap.lane[lane];
+}
+
+// The gains of tap t of pair p for the pair's two lanes; 0 for a zero lane.
+struct LaneGains {
+    float first;
+    float second;
+};
+
+inline LaneGains GainsOf(const DirectPlan& plan, const OutputPair& pair, std::uint32_t p, std::uint32_t t) {
+    return {IsZeroLane(pair, 0) ? 0.0f : plan.outputs[2 * p].taps[t].gain,
+            IsZeroLane(pair, 1) ? 0.0f : plan.outputs[2 * p + 1].taps[t].gain};
+}
+
 // One frame of a fold, the plain way and in the same order: the tails of the vector kernels.
 template <PairFoldPattern kPattern>
 inline void FoldFrame(const DirectPlan& plan, const float* in, float* out) {
@@ -138,8 +155,8 @@ struct TapSpan {
 };
 
 constexpr TapSpan SpanOf(std::int32_t channels, const PairTap& tap, std::int32_t parity) {
-    const std::int32_t a = tap.lane[0] < 0 ? tap.lane[1] : tap.lane[0];
-    const std::int32_t b = tap.lane[1] < 0 ? tap.lane[0] : tap.lane[1];
+    const std::int32_t a = LoadedChannel(tap, 0);
+    const std::int32_t b = LoadedChannel(tap, 1);
     return {parity * channels + (a < b ? a : b), parity * channels + (a < b ? b : a)};
 }
 
@@ -183,7 +200,7 @@ constexpr TapLoad TapLoadOf(const PairFoldPattern& pattern, std::uint32_t p, std
         for (std::int32_t w = loads.count - 1; w >= 0; --w)
             if (Holds(loads.start[w], span)) load.start[parity] = loads.start[w];
         for (std::uint32_t lane = 0; lane < 2; ++lane) {
-            const std::int32_t channel = tap.lane[lane] < 0 ? tap.lane[1 - lane] : tap.lane[lane];
+            const std::int32_t channel = LoadedChannel(tap, lane);
             load.lane[parity][lane] = parity * channels + channel - load.start[parity];
         }
     }

@@ -53,8 +53,8 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
     constexpr PairTap kTap = kPattern.pairs[p].taps[t];
     if constexpr (kChannels == 4 && InterleavesFrames(kPattern)) {
         // Frames j and j + 1 in one load, j + 2 and j + 3 in the next.
-        constexpr int kLane0 = kTap.lane[0] < 0 ? kTap.lane[1] : kTap.lane[0];
-        constexpr int kLane1 = kTap.lane[1] < 0 ? kTap.lane[0] : kTap.lane[1];
+        constexpr int kLane0 = LoadedChannel(kTap, 0);
+        constexpr int kLane1 = LoadedChannel(kTap, 1);
         // The shuffle is a macro in unoptimised builds: its control goes in as a named constant.
         constexpr int kControl = _MM_SHUFFLE(kLane1, kLane0, kLane1, kLane0);
         return _mm256_shuffle_ps(LoadFloat8(group), LoadFloat8(group + 8), kControl);
@@ -62,8 +62,8 @@ ZAVO_TARGET_AVX2 inline Float8 LoadTap(const float* group) {
         // Frames j and j + 1 from the same place in each, j + 2 and j + 3 likewise.
         constexpr std::int32_t kFirst = FrameLoadStart(kPattern, kTap, 0);
         constexpr std::int32_t kSecond = FrameLoadStart(kPattern, kTap, 1);
-        constexpr int kLane0 = kTap.lane[0] < 0 ? kTap.lane[1] : kTap.lane[0];
-        constexpr int kLane1 = kTap.lane[1] < 0 ? kTap.lane[0] : kTap.lane[1];
+        constexpr int kLane0 = LoadedChannel(kTap, 0);
+        constexpr int kLane1 = LoadedChannel(kTap, 1);
         static_assert(kFirst >= 0 && kFirst + 4 <= static_cast<std::int32_t>(3 * kChannels) &&
                       kSecond + static_cast<std::int32_t>(2 * kChannels) >= 0 &&
                       kSecond + 4 <= static_cast<std::int32_t>(kChannels));
@@ -188,8 +188,7 @@ ZAVO_TARGET_AVX2 void FoldPairs(const DirectPlan& plan, const float* source, flo
     for (std::uint32_t p = 0; p < kPairs; ++p) {
         const OutputPair& pair = kPattern.pairs[p];
         for (std::uint32_t t = 0; t < pair.tapCount; ++t) {
-            const float first = IsZeroLane(pair, 0) ? 0.0f : plan.outputs[2 * p].taps[t].gain;
-            const float second = IsZeroLane(pair, 1) ? 0.0f : plan.outputs[2 * p + 1].taps[t].gain;
+            const auto [first, second] = GainsOf(plan, pair, p, t);
             gains[FirstTapOf(kPattern, p) + t] =
                 _mm256_setr_ps(first, second, first, second, first, second, first, second);
         }

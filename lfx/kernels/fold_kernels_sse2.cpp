@@ -92,8 +92,7 @@ void FoldPairs(const DirectPlan& plan, const float* source, float* destination, 
     for (std::uint32_t p = 0; p < kPairs; ++p) {
         const OutputPair& pair = kPattern.pairs[p];
         for (std::uint32_t t = 0; t < pair.tapCount; ++t) {
-            const float first = IsZeroLane(pair, 0) ? 0.0f : plan.outputs[2 * p].taps[t].gain;
-            const float second = IsZeroLane(pair, 1) ? 0.0f : plan.outputs[2 * p + 1].taps[t].gain;
+            const auto [first, second] = GainsOf(plan, pair, p, t);
             gains[FirstTapOf(kPattern, p) + t] = _mm_setr_ps(first, second, first, second);
         }
     }
