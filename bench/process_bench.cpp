@@ -412,16 +412,18 @@ struct AddedCase {
     bool sameOutput;
 };
 
+// The latency of the bypassed components, and of the one delay line measured alone.
+constexpr std::uint32_t kBypassLatency = 240;
+
 const AddedCase kAddedCases[] = {
     // 7.1 to 7.1 runs components 3 and 6; to stereo 2, 3, 4 and 6 (1 only ever takes stereo).
     {"6 pass-through", k71, k71, {true, 0, false}, 2, 0, true},
     {"6 pass-through", k71, kStereo, {true, 0, false}, 4, 0, false},
     // Bypassed: the lines of 1, 3 and 4 on the input's layout, 6's on the output's.
-    {"bypass 240", k71, k71, {true, 240, true}, 0, 4, true},
-    {"bypass 240", k71, kStereo, {true, 240, true}, 0, 4, true},
+    {"bypass 240", k71, k71, {true, kBypassLatency, true}, 0, 4, true},
+    {"bypass 240", k71, kStereo, {true, kBypassLatency, true}, 0, 4, true},
 };
 const std::uint32_t kAddedFrames[] = {480, 1024};
-constexpr std::uint32_t kBypassLatency = 240;
 
 std::string AddedLabel(const AddedCase& c, std::uint32_t frames) {
     return std::string("added ") + c.name + " " + c.in.name + "->" + c.out.name + " " + std::to_string(frames);
