@@ -282,12 +282,6 @@ TEST_F(BlockProcessingTest, AllocatesNothingAndRestoresMxcsr) {
             ASSERT_EQ(S_OK, Lock(k71, kStereo));
             ASSERT_TRUE(ForceInstructionSet(set));
             std::fill(inBuffer.begin(), inBuffer.end(), 0.25f);
-            APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(inBuffer.data()), 2500, BUFFER_VALID,
-                                          APO_CONNECTION_PROPERTY_SIGNATURE};
-            APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(outBuffer.data()), 0, BUFFER_INVALID,
-                                           APO_CONNECTION_PROPERTY_SIGNATURE};
-            APO_CONNECTION_PROPERTY* ins[] = {&in};
-            APO_CONNECTION_PROPERTY* outs[] = {&out};
             const unsigned int callerMxcsr = _mm_getcsr() & ~0x8000u;
             _mm_setcsr(callerMxcsr);
             log.SetMuted(true);
@@ -296,10 +290,10 @@ TEST_F(BlockProcessingTest, AllocatesNothingAndRestoresMxcsr) {
             // the direct path.
             for (int period = 0; period < 12; ++period) {
                 if (period == 4) Host()->fadeRequested.exchange(1);
-                rt->APOProcess(1, ins, 1, outs);
+                ProcessBuffers(2500);
             }
             FillSlots(Host(), kSlotSentinel);
-            rt->APOProcess(1, ins, 1, outs);
+            ProcessBuffers(2500);
             const int allocations = static_cast<int>(counter.Stop().allocations);
             log.SetMuted(false);
             EXPECT_EQ(0, allocations);

@@ -256,17 +256,11 @@ TEST_F(EffectChainTest, BypassedChainAllocatesNothing) {
     ASSERT_EQ(S_OK, Lock(k71, k71));
     SettleStartupFade();
     std::fill(inBuffer.begin(), inBuffer.end(), 0.25f);
-    APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(inBuffer.data()), 1000, BUFFER_VALID,
-                                  APO_CONNECTION_PROPERTY_SIGNATURE};
-    APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(outBuffer.data()), 0, BUFFER_INVALID,
-                                   APO_CONNECTION_PROPERTY_SIGNATURE};
-    APO_CONNECTION_PROPERTY* ins[] = {&in};
-    APO_CONNECTION_PROPERTY* outs[] = {&out};
     log.SetMuted(true);
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         test_support::AllocationCounter counter;
-        for (int period = 0; period < 3; ++period) rt->APOProcess(1, ins, 1, outs);
+        for (int period = 0; period < 3; ++period) ProcessBuffers(1000);
         EXPECT_EQ(0u, counter.Stop().allocations) << InstructionSetName(static_cast<InstructionSet>(set));
     }
     log.SetMuted(false);

@@ -102,6 +102,18 @@ protected:
         return std::vector<float>(outBuffer.begin(), outBuffer.begin() + std::size_t{frames} * outFormat.dwSamplesPerFrame);
     }
 
+    // One engine period of `frames` frames of whatever inBuffer holds, into outBuffer. Allocates
+    // nothing itself, for the tests that count the module's allocations.
+    void ProcessBuffers(UINT32 frames) {
+        APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(inBuffer.data()), frames, BUFFER_VALID,
+                                      APO_CONNECTION_PROPERTY_SIGNATURE};
+        outConnection = {reinterpret_cast<UINT_PTR>(outBuffer.data()), 0, BUFFER_INVALID,
+                         APO_CONNECTION_PROPERTY_SIGNATURE};
+        APO_CONNECTION_PROPERTY* ins[] = {&in};
+        APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
+        rt->APOProcess(1, ins, 1, outs);
+    }
+
     // `frames` frames of a constant value on every input channel.
     std::vector<float> Constant(UINT32 frames, float value) const {
         return std::vector<float>(std::size_t{frames} * inFormat.dwSamplesPerFrame, value);
