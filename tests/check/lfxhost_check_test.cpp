@@ -89,7 +89,8 @@ TEST(LfxhostCheckTest, RefusesUnknownArguments) {
              {"check", "--clsid", "{not-a-class-id}"}}) {
         const tooltest::ToolResult result = tooltest::RunTool(scratch, args);
         EXPECT_EQ(2, result.status) << args[1];
-        EXPECT_EQ(0u, result.err.rfind("lfxhost: check", 0)) << result.err;
+        EXPECT_EQ(0u, result.err.rfind("lfxhost check: ", 0)) << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find(": check")) << result.err;
     }
 }
 

@@ -24,7 +24,7 @@ extern "C" HRESULT DllCanUnloadNow();
 namespace lfxhost::check {
 namespace {
 
-constexpr const char* kWho = "lfxhost";
+constexpr const char* kWho = "lfxhost check";
 
 #ifdef _WIN32
 
@@ -44,13 +44,13 @@ bool ModulePath(const std::string& given, std::wstring* path, std::string* error
         }
         file = std::filesystem::path(std::wstring(name, length)).parent_path() / L"ZAVOLFXAPO.dll";
     } else if (!wave::ToFilePath(given, &file)) {
-        *error = "check --apo: cannot use the path " + given;
+        *error = "--apo: cannot use the path " + given;
         return false;
     }
     std::error_code code;
     file = std::filesystem::absolute(file, code);
     if (!std::filesystem::is_regular_file(file, code)) {
-        *error = "check: no module at " + (given.empty() ? std::string("ZAVOLFXAPO.dll beside lfxhost.exe") : given);
+        *error = "no module at " + (given.empty() ? std::string("ZAVOLFXAPO.dll beside lfxhost.exe") : given);
         return false;
     }
     *path = file.wstring();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tools/check/check.h"
+#include "tools/module_options.h"
 #include "tools/options.h"
 
 namespace lfxhost::check {
@@ -23,12 +24,6 @@ std::string CheckNames() {
     std::string names;
     for (int i = 0; i < CheckCount(); ++i) names += (i == 0 ? "" : ", ") + std::string(Checks()[i].name);
     return names;
-}
-
-bool ParseClassId(std::string_view text, CLSID* clsid) {
-    if (text.size() != 38) return false;
-    std::basic_string<WCHAR> wide(text.begin(), text.end());
-    return SUCCEEDED(CLSIDFromString(wide.c_str(), clsid));
 }
 
 }  // namespace
@@ -50,41 +45,32 @@ bool ParseCheckOptions(int argc, const char* const* argv, CheckOptions* options,
             options->registerComponents = false;
         } else if (arg == "--apo" || arg == "--clsid" || arg == "--seconds" || arg == "--only") {
             if (!hasValue) {
-                *error = "check: option '" + std::string(arg) + "' needs a value";
+                *error = "option '" + std::string(arg) + "' needs a value";
                 return false;
             }
             const std::string_view value = argv[++i];
             if (arg == "--apo") {
-#ifdef _WIN32
-                options->apoPath = value;
-#else
-                *error = "check --apo: this build hosts the module linked into it; checking a DLL needs the Windows build";
-                return false;
-#endif
+                if (!ReadApoOption(value, &options->apoPath, error)) return false;
             } else if (arg == "--clsid") {
-                if (!ParseClassId(value, &options->clsid)) {
-                    *error = "check --clsid: '" + std::string(value) +
-                             "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
-                    return false;
-                }
+                if (!ReadClsidOption(value, &options->clsid, error)) return false;
             } else if (arg == "--seconds") {
                 double seconds = 0;
                 const auto result = std::from_chars(value.data(), value.data() + value.size(), seconds);
                 if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size() ||
                     !std::isfinite(seconds) || seconds < 0 || seconds > kMaxSeconds) {
-                    *error = "check --seconds: '" + std::string(value) + "' is not a number of seconds from 0 to 86400";
+                    *error = "--seconds: '" + std::string(value) + "' is not a number of seconds from 0 to 86400";
                     return false;
                 }
                 options->seconds = seconds;
             } else {
                 if (!KnownCheck(value)) {
-                    *error = "check --only: unknown check '" + std::string(value) + "' (expected " + CheckNames() + ")";
+                    *error = "--only: unknown check '" + std::string(value) + "' (expected " + CheckNames() + ")";
                     return false;
                 }
                 options->only.emplace_back(value);
             }
         } else {
-            *error = "check: unknown argument '" + std::string(arg) + "' (see lfxhost check --help)";
+            *error = "unknown argument '" + std::string(arg) + "' (see lfxhost check --help)";
             return false;
         }
     }
