@@ -13,7 +13,7 @@
 #include "tools/interrupts.h"
 #include "tools/measure/measure_command.h"
 #include "tools/options.h"
-#include "tools/settings_file.h"
+#include "tools/module_options.h"
 #include "tools/summary.h"
 #include "wave/test_signal.h"
 
@@ -46,30 +46,22 @@ int Generate(const lfxhost::Options& options) {
     return kSuccess;
 }
 
-bool CollectSettings(const lfxhost::Options& options, std::vector<lfxhost::Setting>* settings, std::string* error) {
-    for (const std::string& file : options.settingsFiles) {
-        if (!lfxhost::ReadSettingsFile(file, settings, error)) return false;
-    }
-    settings->insert(settings->end(), options.settings.begin(), options.settings.end());
-    return true;
-}
-
 int Process(const lfxhost::Options& options) {
     lfxhost::EngineRequest request;
     std::string error;
-    if (!CollectSettings(options, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
+    if (!lfxhost::CollectSettings(options.apo, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
     // The process joins the multithreaded apartment for the whole run, as the audio engine's
     // threads do.
     const lfxhost::ComApartment apartment;
     if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     lfxhost::ApoModule module;
-    if (!module.Load(options.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
+    if (!module.Load(options.apo.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
     lfxhost::ReferenceComponents components;
-    if (options.registerComponents && FAILED(components.Register())) {
+    if (options.apo.registerComponents && FAILED(components.Register())) {
         return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
     request.getClassObject = module.getClassObject();
-    request.clsid = options.clsid;
+    request.clsid = options.apo.clsid;
     request.inputPath = options.input;
     request.outputPath = options.output;
     request.changes = options.changes;

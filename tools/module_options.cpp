@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tools/guid_parse.h"
+#include "tools/settings_file.h"
 
 namespace lfxhost {
 
@@ -33,6 +34,26 @@ bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::s
         return false;
     }
     settings->push_back(std::move(setting));
+    return true;
+}
+
+bool IsApoValueOption(std::string_view option) {
+    return option == "--apo" || option == "--clsid" || option == "--settings" || option == "--set";
+}
+
+bool ReadApoValueOption(std::string_view option, std::string_view value, ApoOptions* apo, std::string* error) {
+    if (option == "--apo") return ReadApoOption(value, &apo->apoPath, error);
+    if (option == "--clsid") return ReadClsidOption(value, &apo->clsid, error);
+    if (option == "--set") return ReadSetOption(value, &apo->settings, error);
+    apo->settingsFiles.emplace_back(value);
+    return true;
+}
+
+bool CollectSettings(const ApoOptions& apo, std::vector<Setting>* settings, std::string* error) {
+    for (const std::string& file : apo.settingsFiles) {
+        if (!ReadSettingsFile(file, settings, error)) return false;
+    }
+    settings->insert(settings->end(), apo.settings.begin(), apo.settings.end());
     return true;
 }
 

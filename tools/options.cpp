@@ -179,20 +179,14 @@ bool Parser::TakeOption(std::string_view option) {
     if (option == "--change-at") return TakeChange();
     if (option == "--out-layout") return TakeLayout();
     if (option == "--period-ms") return TakePeriod();
-    std::string_view value;
-    if (option == "--set") return Value(option, &value) && ReadSetOption(value, &options_->settings, error_);
-    if (option == "--apo") return Value(option, &value) && ReadApoOption(value, &options_->apoPath, error_);
-    if (option == "--clsid") return Value(option, &value) && ReadClsidOption(value, &options_->clsid, error_);
-    if (option == "--settings") {
-        std::string_view path;
-        if (!Value("--settings", &path)) return false;
-        options_->settingsFiles.emplace_back(path);
-        return true;
+    if (IsApoValueOption(option)) {
+        std::string_view value;
+        return Value(option, &value) && ReadApoValueOption(option, value, &options_->apo, error_);
     }
     if (option == "--output-rate") return TakeOutputRate();
     if (option == "--encoding") return TakeEncoding();
     if (option == "--rf64") return TakeRf64();
-    if (option == "--no-components") return Flag(option, &options_->registerComponents, false);
+    if (option == "--no-components") return Flag(option, &options_->apo.registerComponents, false);
     if (option == "--compensate-latency") return Flag(option, &options_->compensateLatency, true);
     if (option == "--json") return Flag(option, &options_->json, true);
     if (option == "--quiet" || option == "-q") return Flag(option, &options_->quiet, true);

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "server/module_identity.h"
 #include "tools/audio_format.h"
+#include "tools/module_options.h"
 #include "tools/setting.h"
 #include "wave/wave_writer.h"
 
 namespace lfxhost {
-
-// The class id of ZAVOLFX, the APO the tool hosts unless --clsid names another.
-inline constexpr CLSID kDefaultApoClsid = CLSID_ZAVOLFX;
 
 // A setting that changes when the stream reaches a time.
 struct TimedChange {
@@ -39,13 +36,7 @@ struct Options {
     Command command = Command::Process;
     std::string input;
     std::string output;
-    // --apo: the module to load (Windows build); empty for ZAVOLFXAPO.dll beside the program.
-    std::string apoPath;
-    CLSID clsid = kDefaultApoClsid;
-    bool registerComponents = true;
-    // --settings files in command-line order, then --set values in order: later ones win.
-    std::vector<std::string> settingsFiles;
-    std::vector<Setting> settings;
+    ApoOptions apo;
     std::vector<TimedChange> changes;
     const SpeakerLayout* outputLayout = FindOutputLayout("stereo");
     std::uint32_t periodMs = 10;

@@ -6,7 +6,6 @@
 
 #include "tools/check/check.h"
 #include "tools/module_options.h"
-#include "tools/options.h"
 
 namespace lfxhost::check {
 namespace {

@@ -12,7 +12,7 @@
 #include "tools/measure/plot_file.h"
 #include "tools/measure/report.h"
 #include "tools/measure/svg_plot.h"
-#include "tools/settings_file.h"
+#include "tools/module_options.h"
 
 namespace lfxhost::measure {
 namespace {
@@ -20,11 +20,8 @@ namespace {
 constexpr const char* kWho = "lfxhost measure";
 
 bool Prepare(const MeasureOptions& options, MeasureRequest* request, std::string* error) {
-    for (const std::string& file : options.settingsFiles) {
-        if (!ReadSettingsFile(file, &request->setup.settings, error)) return false;
-    }
-    request->setup.settings.insert(request->setup.settings.end(), options.settings.begin(), options.settings.end());
-    request->setup.clsid = options.clsid;
+    if (!CollectSettings(options.apo, &request->setup.settings, error)) return false;
+    request->setup.clsid = options.apo.clsid;
     request->setup.inputMask = options.inputLayout->mask;
     request->setup.outputMask = options.outputLayout->mask;
     request->setup.sampleRate = options.sampleRate;
@@ -53,11 +50,11 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     const ComApartment apartment;
     if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     ReferenceComponents components;
-    if (options.registerComponents && FAILED(components.Register())) {
+    if (options.apo.registerComponents && FAILED(components.Register())) {
         return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
     ApoModule module;
-    if (!module.Load(options.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
+    if (!module.Load(options.apo.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
     request.setup.getClassObject = module.getClassObject();
     Measurement measurement;
     if (!Measure(request, &measurement, &error)) return ReportError(kWho, error, kRunFailed);

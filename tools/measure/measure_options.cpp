@@ -157,31 +157,26 @@ bool Parser::TakeOption(std::string_view option) {
     if (option == "--level") return TakeLevel();
     if (option == "--sweep-seconds") return Seconds(option, 0.0, kMaxSweepSeconds, false, &options_->sweepSeconds);
     if (option == "--settle-seconds") return Seconds(option, 0.0, kMaxSettleSeconds, true, &options_->settleSeconds);
-    std::string_view value;
-    if (option == "--set") return Value(option, &value) && ReadSetOption(value, &options_->settings, error_);
-    if (option == "--apo") return Value(option, &value) && ReadApoOption(value, &options_->apoPath, error_);
-    if (option == "--clsid") return Value(option, &value) && ReadClsidOption(value, &options_->clsid, error_);
-    std::string_view path;
-    if (option == "--settings") {
-        if (!Value(option, &path)) return false;
-        options_->settingsFiles.emplace_back(path);
-        return true;
+    if (IsApoValueOption(option)) {
+        std::string_view value;
+        return Value(option, &value) && ReadApoValueOption(option, value, &options_->apo, error_);
     }
     if (option == "--plot") {
+        std::string_view path;
         if (!Value(option, &path)) return false;
         options_->plotPath = path;
         return true;
     }
     if (option == "--no-components") {
-        options_->registerComponents = false;
+        options_->apo.registerComponents = false;
         return true;
     }
     if (option == "--json") {
         options_->json = true;
         return true;
     }
-    if (!option.empty() && option[0] == '-') return Fail("measure: unknown option '" + std::string(option) + "' (see lfxhost measure --help)");
-    return Fail("measure: unexpected argument '" + std::string(option) + "'; the verb reads and writes no wave file");
+    if (!option.empty() && option[0] == '-') return Fail("unknown option '" + std::string(option) + "' (see lfxhost measure --help)");
+    return Fail("unexpected argument '" + std::string(option) + "'; the verb reads and writes no wave file");
 }
 
 }  // namespace

@@ -16,11 +16,7 @@ namespace lfxhost::measure {
 
 struct MeasureOptions {
     bool help = false;
-    std::string apoPath;
-    CLSID clsid = kDefaultApoClsid;
-    bool registerComponents = true;
-    std::vector<std::string> settingsFiles;
-    std::vector<Setting> settings;
+    ApoOptions apo;
     std::vector<TimedChange> changes;
     const SpeakerLayout* inputLayout = FindOutputLayout("stereo");
     const SpeakerLayout* outputLayout = FindOutputLayout("stereo");

@@ -82,12 +82,12 @@ TEST(MeasureOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(options.levelDbfs, -12.5);
     EXPECT_EQ(options.sweepSeconds, 1.5);
     EXPECT_EQ(options.settleSeconds, 0.0);
-    ASSERT_EQ(options.settings.size(), 1u);
-    EXPECT_EQ(options.settingsFiles, std::vector<std::string>{"a.txt"});
+    ASSERT_EQ(options.apo.settings.size(), 1u);
+    EXPECT_EQ(options.apo.settingsFiles, std::vector<std::string>{"a.txt"});
     ASSERT_EQ(options.changes.size(), 1u);
     EXPECT_EQ(options.changes[0].seconds, 0.75);
-    EXPECT_EQ(options.clsid.Data1, 0x5EC0F2A1u);
-    EXPECT_FALSE(options.registerComponents);
+    EXPECT_EQ(options.apo.clsid.Data1, 0x5EC0F2A1u);
+    EXPECT_FALSE(options.apo.registerComponents);
     EXPECT_EQ(options.plotPath, "p.svg");
     EXPECT_TRUE(options.json);
 

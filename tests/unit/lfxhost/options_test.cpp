@@ -25,11 +25,11 @@ TEST(OptionsTest, PlainRunHasTheDefaults) {
     EXPECT_EQ(options.output, "out.wav");
     EXPECT_EQ(options.outputLayout->mask, 0x3u);
     EXPECT_EQ(options.periodMs, 10u);
-    EXPECT_TRUE(options.registerComponents);
+    EXPECT_TRUE(options.apo.registerComponents);
     EXPECT_FALSE(options.compensateLatency);
     EXPECT_FALSE(options.json);
-    EXPECT_TRUE(IsEqualGUID(options.clsid, lfxhost::kDefaultApoClsid));
-    EXPECT_EQ(options.clsid.Data1, 0xCEDCD345u);
+    EXPECT_TRUE(IsEqualGUID(options.apo.clsid, lfxhost::kDefaultApoClsid));
+    EXPECT_EQ(options.apo.clsid.Data1, 0xCEDCD345u);
 }
 
 // Checks that every option is taken, in any position, and that "--" ends the options.
@@ -42,10 +42,10 @@ TEST(OptionsTest, EveryOptionIsTaken) {
                        "{5ec0f2a1-0b7e-4c55-9a10-3d62117b402e}", "--", "-in.wav", "out.wav"},
                       &options, &error))
         << error;
-    EXPECT_FALSE(options.registerComponents);
-    ASSERT_EQ(options.settings.size(), 1u);
-    EXPECT_STREQ(options.settings[0].key->name, "PKEY_Lfx_MultiOutEnable");
-    EXPECT_EQ(options.settingsFiles, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_FALSE(options.apo.registerComponents);
+    ASSERT_EQ(options.apo.settings.size(), 1u);
+    EXPECT_STREQ(options.apo.settings[0].key->name, "PKEY_Lfx_MultiOutEnable");
+    EXPECT_EQ(options.apo.settingsFiles, (std::vector<std::string>{"a.txt", "b.txt"}));
     ASSERT_EQ(options.changes.size(), 1u);
     EXPECT_EQ(options.changes[0].seconds, 1.5);
     EXPECT_EQ(options.changes[0].setting.number, 1u);
@@ -54,7 +54,7 @@ TEST(OptionsTest, EveryOptionIsTaken) {
     EXPECT_TRUE(options.compensateLatency);
     EXPECT_TRUE(options.json);
     const CLSID expected = {0x5EC0F2A1, 0x0B7E, 0x4C55, {0x9A, 0x10, 0x3D, 0x62, 0x11, 0x7B, 0x40, 0x2E}};
-    EXPECT_TRUE(IsEqualGUID(options.clsid, expected));
+    EXPECT_TRUE(IsEqualGUID(options.apo.clsid, expected));
     EXPECT_EQ(options.input, "-in.wav");
 }
 
