@@ -297,7 +297,8 @@ InfFile ExtensionInf(const PackageRequest& request) {
     inf.Comment("It adds the software component SWC\\" + request.hardwareId + " (installed by " +
                 BaseName(request.apoFile) + ".inf) and");
     inf.Comment("writes the FX\\0 properties of the endpoint's filter interface that make the audio engine load");
-    inf.Comment("the APO. Set AudioDeviceHardwareId and FilterReference in [Strings] to the audio driver's.");
+    inf.Comment("the APO. AudioDeviceHardwareId and FilterReference in [Strings] name the audio driver's device");
+    inf.Comment("and filter (lfxhost inf --device and --filter).");
     VersionHeader(&inf, "An extension package: it extends the audio device's own driver package.");
     inf.Line("Class       = Extension");
     inf.Line("ClassGuid   = " + std::string(InfIdentifierValue("ClassGuid_Extension")));
@@ -320,9 +321,9 @@ InfFile ExtensionInf(const PackageRequest& request) {
     std::vector<std::string> extra = {
         "ExtensionDesc = " + Quoted(Utf8(request.apo.friendlyName) + " extension"),
         "; the hardware id of the audio device the effect belongs to",
-        "AudioDeviceHardwareId = \"ROOT\\ZAVO_AUDIO_DEVICE\"",
+        "AudioDeviceHardwareId = " + Quoted(request.audioDeviceId),
         "; the reference string of the audio driver's filter that exposes the endpoint",
-        "FilterReference = \"Wave\"",
+        "FilterReference = " + Quoted(request.filterReference),
     };
     for (const std::string& line :
          IdentifierStrings({"KSCATEGORY_AUDIO", "KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay",

@@ -37,6 +37,8 @@ struct PackageRequest {
     ApoRecord apo;
     std::string apoFile;         // the module's file name, such as ZAVOLFXAPO.dll
     std::string hardwareId;      // the software component's id: the device is SWC\<hardwareId>
+    std::string audioDeviceId = "ROOT\\ZAVO_AUDIO_DEVICE";  // the hardware id of the device extended
+    std::string filterReference = "Wave";  // the reference string of the filter that has the endpoint
     std::string componentsFile;  // the effect components' module file name; empty for none
     std::vector<CLSID> componentClasses;
     std::vector<Setting> settings;  // initial endpoint settings, later ones winning

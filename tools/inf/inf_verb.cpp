@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 #include "lfx/effect_component.h"
@@ -144,6 +145,20 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t* i, const 
     return true;
 }
 
+// Ids go into INF lines and quoted [Strings] values as they are, so the characters that would end
+// a field or a string, start a %token%, or (where the id is one path element) a backslash are
+// refused, as are spaces and control characters.
+bool IsPlainId(const char* option, const std::string& id, std::string_view refused, const char* rule,
+               std::string* error) {
+    for (const char c : id) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || refused.find(c) != std::string_view::npos) {
+            *error = std::string(option) + ": '" + id + "' " + rule;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsOption(const std::string& argument, const std::string& option) {
     return argument == option || argument.compare(0, option.size() + 1, option + "=") == 0;
 }
@@ -162,6 +177,8 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         if (IsOption(argument, "--apo")) target = &options->apoPath;
         if (IsOption(argument, "--clsid")) target = &options->clsid;
         if (IsOption(argument, "--hwid")) target = &options->hardwareId;
+        if (IsOption(argument, "--device")) target = &options->audioDeviceId;
+        if (IsOption(argument, "--filter")) target = &options->filterReference;
         if (IsOption(argument, "--components")) target = &options->componentsPath;
         if (IsOption(argument, "--out")) target = &options->outDir;
         if (IsOption(argument, "--settings")) target = &value;
@@ -181,23 +198,23 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         *error = "--out DIR is required";
         return false;
     }
-    for (char c : options->hardwareId) {
-        if (c == ',' || c == ';' || c == '"' || c == '%' || c == ' ' || c == '\\') {
-            *error = "--hwid: '" + options->hardwareId + "' may not contain , ; \" % \\ or spaces";
-            return false;
-        }
-    }
-    return true;
+    return IsPlainId("--hwid", options->hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
+           IsPlainId("--device", options->audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
+           IsPlainId("--filter", options->filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
 }
 
 std::string InfUsageText() {
-    return "usage: lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--components DLL] [--settings FILE] --out DIR\n"
+    return "usage: lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]\n"
+           "                   [--settings FILE] --out DIR\n"
            "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
            "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
            "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
            "  <dll>_legacy.inf     one INF for systems before Windows 11 22H2\n"
            "  --clsid ID           the APO's class id (default: ZAVOLFX's)\n"
            "  --hwid ID            the software component's id (default: the module's base name)\n"
+           "  --device ID          the hardware id of the audio device the effect extends (default: a\n"
+           "                       placeholder, ROOT\\ZAVO_AUDIO_DEVICE)\n"
+           "  --filter REF         the reference string of the device's filter with the endpoint (default: Wave)\n"
            "  --components DLL     also register the six effect component classes of DLL\n"
            "  --settings FILE      initial endpoint settings, in lfxhost's settings format\n";
 }
@@ -212,10 +229,8 @@ int RunInfVerb(int argc, const char* const* argv) {
         return kSuccess;
     }
     CLSID clsid = kDefaultApoClsid;
-    if (!options.clsid.empty() && !ParseGuid(options.clsid, &clsid)) {
-        return ReportError(kWho, "--clsid: '" + options.clsid +
-                          "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
-                      kUsageError);
+    if (!options.clsid.empty() && !ReadClsidOption(options.clsid, &clsid, &error)) {
+        return ReportError(kWho, error, kUsageError);
     }
     PackageRequest request;
     for (const std::string& file : options.settingsFiles) {
@@ -223,6 +238,8 @@ int RunInfVerb(int argc, const char* const* argv) {
     }
     request.apoFile = FileName(options.apoPath);
     request.hardwareId = options.hardwareId;
+    if (!options.audioDeviceId.empty()) request.audioDeviceId = options.audioDeviceId;
+    if (!options.filterReference.empty()) request.filterReference = options.filterReference;
     if (request.hardwareId.empty()) request.hardwareId = request.apoFile.substr(0, request.apoFile.rfind('.'));
     if (!options.componentsPath.empty()) {
         request.componentsFile = FileName(options.componentsPath);

@@ -1,4 +1,5 @@
-// lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--components DLL] [--settings FILE] --out DIR
+// lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]
+//             [--settings FILE] --out DIR
 // Writes the driver package's INF files for the APO in DLL (see inf_package.h) into DIR. The
 // record comes from the module itself: the Windows program loads DLL; the native program uses
 // the module linked into it and takes only DLL's file name.
@@ -13,6 +14,8 @@ struct InfOptions {
     std::string apoPath;
     std::string clsid;  // empty: the module's default class
     std::string hardwareId;
+    std::string audioDeviceId;    // empty: the package's placeholder device
+    std::string filterReference;  // empty: "Wave"
     std::string componentsPath;
     std::vector<std::string> settingsFiles;
     std::string outDir;

@@ -47,7 +47,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     const std::string out = folder.Path("package");
     const std::vector<std::string> args = {"inf",          "--apo", ModulePath(), "--components=ZAVOFXCOMPONENTS.dll",
                                            "--settings",   folder.Path("settings.txt"),
-                                           "--hwid",       "ZAVO_TEST", "--out", out};
+                                           "--hwid",       "ZAVO_TEST", "--device", "HDAUDIO\\FUNC_01&VEN_10EC",
+                                           "--filter=Speaker", "--out", out};
     ToolResult result = RunTool(scratch, args);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -67,6 +68,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     }
     EXPECT_NE(extension.find("HKR,FX\\0,%PKEY_Lfx_Component3Enable%,0x00010001,0x00000001\r\n"), std::string::npos);
     EXPECT_NE(extension.find("AddComponent = ZAVO_TEST, , Extension_Component\r\n"), std::string::npos);
+    EXPECT_NE(extension.find("AudioDeviceHardwareId = \"HDAUDIO\\FUNC_01&VEN_10EC\"\r\n"), std::string::npos);
+    EXPECT_NE(extension.find("FilterReference = \"Speaker\"\r\n"), std::string::npos);
     EXPECT_NE(legacy.find("HKCR," + apoKey + ",FriendlyName,,%ApoFriendlyName%\r\n"), std::string::npos);
 
     const auto extensionId = [](const std::string& text) {
@@ -95,6 +98,10 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
          "lfxhost inf: unknown argument '--colour' (see lfxhost inf --help)\n"},
         {{"inf", "--apo", ModulePath(), "--hwid", "A,B", "--out", out},
          "lfxhost inf: --hwid: 'A,B' may not contain , ; \" % \\ or spaces\n"},
+        {{"inf", "--apo", ModulePath(), "--device", "PCI\\VEN 1", "--out", out},
+         "lfxhost inf: --device: 'PCI\\VEN 1' may not contain , ; \" % or spaces\n"},
+        {{"inf", "--apo", ModulePath(), "--filter", "Wave\\1", "--out", out},
+         "lfxhost inf: --filter: 'Wave\\1' may not contain , ; \" % \\ or spaces\n"},
         {{"inf", "--apo", ModulePath(), "--clsid", "{1234}", "--out", out},
          "lfxhost inf: --clsid: '{1234}' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
     };
