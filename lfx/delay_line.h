@@ -11,6 +11,8 @@
 // running position can never leave a row.
 constexpr std::uint32_t kDelayLineCapacity = 4096;
 
+class DelayRing;
+
 class DelayLine {
 public:
     DelayLine() = default;
@@ -31,47 +33,55 @@ public:
     // delay differ from the latency reported to the engine. Real-time path.
     void DelayBlock(PlanarBlock* block);
 
+    // Takes the line's samples back from the ring that holds them, if one does, so that samples
+    // are the line's own again. Every operation above does it first; a reader of samples calls it.
+    void LeaveRing();
+
     // One row per speaker position; only the rows of the nine slot positions are ever used (and
     // cleared).
     alignas(64) float samples[kSpeakerPositionCount][kDelayLineCapacity];
     std::uint32_t delayFrames = 0;
-    // The running index into every row, shared by all rows.
+    // The running index into every row, shared by all rows. Kept current while a ring holds the
+    // rows.
     std::uint32_t position = 0;
     // Nonzero when every sample is 0 and position is 0. It starts at 0 because the storage is not
-    // filled at construction: the first SetDelay, at lock time, clears it.
+    // filled at construction: the first SetDelay, at lock time, clears it. Always 0 while a ring
+    // holds the line, so Clear's flag test never skips taking the samples back.
     std::uint32_t isClear = 0;
+    // The ring that holds the present rows of this line and the lines next to it while the chain
+    // runs them together, or null: while it is set, those rows here are stale.
+    DelayRing* ring = nullptr;
 };
 
-// Lines shorter than this run by themselves: in a pass with others they would cut every line's
-// runs of indices to their own length, and the pass would spend its time between runs.
-constexpr std::uint32_t kShortestPassedDelay = 64;
+// The positions a delay line or ring carries in a block: the present slot positions that have a
+// channel buffer. Positions without a slot never have one, and their rows are never cleared.
+std::uint32_t CarriedPositions(const PlanarBlock& block);
 
-// Runs the block through count lines in turn, lines[0] first, with exactly what DelayBlock on
-// each of them one after another gives: the same samples in the block and in every row, the same
-// positions. Lines of at least kShortestPassedDelay frames that follow one another go through
-// together, each present channel once through all their rows, so the block is loaded and stored
-// once for them instead of once per line. Real-time path.
-void DelayBlockThroughLines(DelayLine* const* lines, std::uint32_t count, PlanarBlock* block);
+// Exchanges count samples of a channel with a circular row of `length` samples, from index start
+// on, wrapping at its end.
+void ExchangeAround(float* channel, float* row, std::uint32_t length, std::uint32_t start, std::uint32_t count);
+
+// The most lines a sequence holds: the chain's four delay lines.
+constexpr std::uint32_t kMaxSequenceLines = 4;
 
 // The delay lines the chain reaches one after another with nothing between them that touches the
 // block: the chain adds each bypassed stage's line as it reaches the stage, and runs them all in
 // one go before anything else reads or changes the samples. Lines of 0 frames are left out; they
-// pass the block unchanged.
+// pass the block unchanged. Two or more lines run as the ring's one delay of their summed length,
+// a single line by itself.
 class DelayLineSequence {
 public:
+    explicit DelayLineSequence(DelayRing* ring) : ring_(ring) {}
+
     void Add(DelayLine* line, PlanarBlock* block) {
         if (line->delayFrames == 0) return;
         if (count_ == kMaxSequenceLines) Run(block);
         lines_[count_++] = line;
     }
-    void Run(PlanarBlock* block) {
-        if (count_ == 0) return;
-        DelayBlockThroughLines(lines_, count_, block);
-        count_ = 0;
-    }
+    void Run(PlanarBlock* block);
 
 private:
-    static constexpr std::uint32_t kMaxSequenceLines = 4;
+    DelayRing* ring_;
     DelayLine* lines_[kMaxSequenceLines] = {};
     std::uint32_t count_ = 0;
 };

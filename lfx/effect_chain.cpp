@@ -66,8 +66,8 @@ void CLfxApo::RunEffectChain() {
     std::uint32_t stereoOutActive = 1;
 
     // Bypassed stages' lines wait here until something else touches the block, so lines that
-    // follow one another run in one pass.
-    DelayLineSequence lines;
+    // follow one another run as one ring.
+    DelayLineSequence lines(&delayRing);
 
     ComponentProcessor* const processor1 = Component(ChainStage::Upmixer).processor;
     ComponentProcessor* const processor4 = Component(ChainStage::HeadphoneDownmix).processor;

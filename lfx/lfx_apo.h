@@ -19,6 +19,7 @@
 #include "lfx/chain_stages.h"
 #include "lfx/channel_remixer.h"
 #include "lfx/delay_line.h"
+#include "lfx/delay_ring.h"
 #include "lfx/direct_path.h"
 #include "lfx/effect_component.h"
 #include "lfx/effect_settings.h"
@@ -139,6 +140,9 @@ public:
     ChannelMap outputMap;
     EffectComponent components[kComponentCount] = {};
     DelayLine delayLines[kDelayLineCount];
+    // The delay lines of bypassed stages that follow one another, run as one delay; it holds
+    // their samples while the same stages stay bypassed (DelayLine::LeaveRing takes them back).
+    DelayRing delayRing;
     FadeController fade;
     std::atomic<std::uint32_t> fadeRequested{1};
     UNCOMPRESSEDAUDIOFORMAT inputFormat = {};

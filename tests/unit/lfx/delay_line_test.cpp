@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "lfx/delay_ring.h"
 #include "lfx/kernels/exchange_kernels.h"
 #include "platform/cpu_features.h"
 #include "test_block.h"
@@ -196,10 +197,12 @@ TEST_F(DelayLineTest, DelayAboveCapacityIsLimitedToARow) {
         ASSERT_EQ(line->samples[kFrontRight][j], 0.0f) << j;
 }
 
-// Checks that a present position without a channel buffer is skipped.
+// Checks that a present position without a channel buffer is skipped, one without a slot or a
+// slot whose buffer a component took away.
 TEST_F(DelayLineTest, PresentPositionWithoutBufferIsSkipped) {
     line->SetDelay(1);
-    test.block.presentMask = (1u << kFrontLeft) | (1u << kFrontLeftOfCenter) | (1u << 17);
+    test.block.presentMask = (1u << kFrontLeft) | (1u << kFrontRight) | (1u << kFrontLeftOfCenter) | (1u << 17);
+    test.block.channels[kFrontRight] = nullptr;
     test.block.frameCount = 2;
     test.Channel(kFrontLeft)[0] = 1.0f;
     test.Channel(kFrontLeft)[1] = 2.0f;
@@ -209,110 +212,30 @@ TEST_F(DelayLineTest, PresentPositionWithoutBufferIsSkipped) {
     EXPECT_EQ(line->samples[kFrontLeftOfCenter][0], 0.0f);
 }
 
-// Checks that every instruction set's exchange through 1 to 4 rows gives the plain loop's bits in
-// the channel and every row, over lengths around the vector steps, and that the plain loop through
-// several rows is the single-row exchanges one after another.
+// Checks that every instruction set's exchange gives the plain loop's bits in the channel and the
+// row, over lengths around the vector steps.
 TEST(ExchangeKernelTest, EveryInstructionSetMatchesThePlainLoop) {
     constexpr std::uint32_t kLongest = 1023;
     const ExchangeKernel kernels[] = {ExchangePlain, ExchangeSse2, ExchangeAvx2};
-    // Channel and rows, then the same for the reference.
-    std::vector<std::vector<float>> data(2 * (1 + kMaxExchangeRows), std::vector<float>(kLongest));
-    const auto fill = [&] {
-        for (std::uint32_t b = 0; b < data.size(); ++b)
-            for (std::uint32_t i = 0; i < kLongest; ++i) data[b][i] = StreamSample(b % (1 + kMaxExchangeRows), i);
-    };
-    const auto rowsOf = [&](std::uint32_t copy, float** rows) {
-        const std::uint32_t first = copy * (1 + kMaxExchangeRows);
-        for (std::uint32_t k = 0; k < kMaxExchangeRows; ++k) rows[k] = data[first + 1 + k].data();
-        return data[first].data();
-    };
+    // Channel and row, then the same for the reference.
+    std::vector<std::vector<float>> data(4, std::vector<float>(kLongest));
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
-        for (std::uint32_t rowCount = 1; rowCount <= kMaxExchangeRows; ++rowCount) {
-            for (const std::uint32_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 47u, 240u, kLongest}) {
-                SCOPED_TRACE(::testing::Message() << InstructionSetName(static_cast<InstructionSet>(set)) << ", "
-                                                  << rowCount << " rows, " << count << " samples");
-                fill();
-                float* rows[kMaxExchangeRows];
-                float* referenceRows[kMaxExchangeRows];
-                float* channel = rowsOf(0, rows);
-                float* referenceChannel = rowsOf(1, referenceRows);
-                kernels[set](channel, rows, rowCount, count);
-                for (std::uint32_t k = 0; k < rowCount; ++k)
-                    ExchangePlain(referenceChannel, referenceRows + k, 1, count);
-                for (std::uint32_t b = 0; b < 1 + kMaxExchangeRows; ++b)
-                    for (std::uint32_t i = 0; i < kLongest; ++i)
-                        ASSERT_EQ(Bits(data[1 + kMaxExchangeRows + b][i]), Bits(data[b][i]))
-                            << (b == 0 ? "channel" : "row ") << (b == 0 ? 0 : b - 1) << " sample " << i;
-            }
-        }
-    }
-}
-
-// Checks that lines run through in one pass leave exactly what DelayBlock on each of them one
-// after another leaves: the block's samples, every row, every position. The lines differ in
-// length (a short one runs alone, 0 frames passes) and start at different positions, the blocks
-// are of odd sizes that wrap the rows at different frames, and one block carries only part of
-// the layout.
-TEST(DelayLinesInOnePassTest, MatchTheLinesOneAfterAnother) {
-    const std::vector<std::uint32_t> lineSets[] = {
-        {240, 240, 240, 240}, {240, 37, 100, 1}, {300, 250, 0, 100}, {64, 4096, 65}, {1000, 63}, {97}};
-    const std::uint32_t blocks[] = {1, 7, 13, 240, 481, 1024, 3, 999, 17, 0, 130};
-    for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
-        ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
-        for (const std::vector<std::uint32_t>& lengths : lineSets) {
+        for (const std::uint32_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 47u, 240u, kLongest}) {
             SCOPED_TRACE(::testing::Message() << InstructionSetName(static_cast<InstructionSet>(set)) << ", "
-                                              << lengths.size() << " lines, the first of " << lengths[0]);
-            std::vector<std::unique_ptr<DelayLine>> passed, oneByOne;
-            std::vector<DelayLine*> lines;
-            auto pass = std::make_unique<TestBlock>(), reference = std::make_unique<TestBlock>();
-            for (std::size_t k = 0; k < lengths.size(); ++k) {
-                for (auto* group : {&passed, &oneByOne}) {
-                    group->push_back(std::make_unique<DelayLine>());
-                    group->back()->SetDelay(lengths[k]);
-                }
-                lines.push_back(passed.back().get());
-                // A different start for each line: run it alone for k * 29 frames.
-                for (TestBlock* b : {pass.get(), reference.get()}) {
-                    b->block.presentMask = kLayout7Point1;
-                    b->block.frameCount = static_cast<std::uint32_t>(k * 29);
-                    for (const std::uint32_t p : kSevenOne)
-                        for (std::uint32_t j = 0; j < b->block.frameCount; ++j)
-                            b->Channel(p)[j] = StreamSample(p + 20, j);
-                }
-                passed.back()->DelayBlock(&pass->block);
-                oneByOne.back()->DelayBlock(&reference->block);
-            }
-            std::uint32_t t0 = 0;
-            for (const std::uint32_t frames : blocks) {
-                for (TestBlock* b : {pass.get(), reference.get()}) {
-                    b->block.presentMask = frames == 13 ? kLayoutStereo : kLayout7Point1;
-                    b->block.frameCount = frames;
-                    for (const std::uint32_t p : kSevenOne)
-                        for (std::uint32_t j = 0; j < frames; ++j) b->Channel(p)[j] = StreamSample(p, t0 + j);
-                }
-                DelayBlockThroughLines(lines.data(), static_cast<std::uint32_t>(lines.size()), &pass->block);
-                for (const auto& line : oneByOne) line->DelayBlock(&reference->block);
-                for (const std::uint32_t p : kSevenOne)
-                    for (std::uint32_t j = 0; j < frames; ++j)
-                        ASSERT_EQ(Bits(reference->Channel(p)[j]), Bits(pass->Channel(p)[j]))
-                            << "position " << p << " frame " << t0 + j;
-                t0 += frames;
-            }
-            for (std::size_t k = 0; k < lengths.size(); ++k) {
-                EXPECT_EQ(oneByOne[k]->position, passed[k]->position) << "line " << k;
-                EXPECT_EQ(oneByOne[k]->isClear, passed[k]->isClear) << "line " << k;
-                for (const std::int32_t p : SpeakerSlotPositions)
-                    for (std::uint32_t j = 0; j < kDelayLineCapacity; ++j)
-                        ASSERT_EQ(Bits(oneByOne[k]->samples[p][j]), Bits(passed[k]->samples[p][j]))
-                            << "line " << k << " position " << p << " index " << j;
-            }
+                                              << count << " samples");
+            for (std::uint32_t b = 0; b < data.size(); ++b)
+                for (std::uint32_t i = 0; i < kLongest; ++i) data[b][i] = StreamSample(b % 2, i);
+            kernels[set](data[0].data(), data[1].data(), count);
+            ExchangePlain(data[2].data(), data[3].data(), count);
+            for (std::uint32_t b = 0; b < 2; ++b)
+                for (std::uint32_t i = 0; i < kLongest; ++i)
+                    ASSERT_EQ(Bits(data[2 + b][i]), Bits(data[b][i])) << (b == 0 ? "channel" : "row") << " sample " << i;
         }
     }
-    ForceInstructionSet(SupportedInstructionSet());
 }
 
 // Checks that a sequence runs the lines it was given, in order, only when told to, leaves out
-// lines of 0 frames, and takes more lines than one pass holds.
+// lines of 0 frames, and takes more lines than the ring holds.
 TEST(DelayLineSequenceTest, RunsItsLinesInOrderWhenTold) {
     const std::uint32_t lengths[] = {3, 0, 5, 200, 100, 70};
     std::vector<std::unique_ptr<DelayLine>> lines;
@@ -320,11 +243,12 @@ TEST(DelayLineSequenceTest, RunsItsLinesInOrderWhenTold) {
         lines.push_back(std::make_unique<DelayLine>());
         lines.back()->SetDelay(length);
     }
+    auto ring = std::make_unique<DelayRing>();
     auto test = std::make_unique<TestBlock>();
     test->block.presentMask = 1u << kFrontLeft;
     test->block.frameCount = 400;
     for (std::uint32_t j = 0; j < 400; ++j) test->Channel(kFrontLeft)[j] = j == 0 ? 1.0f : 0.0f;
-    DelayLineSequence sequence;
+    DelayLineSequence sequence(ring.get());
     for (const auto& line : lines) sequence.Add(line.get(), &test->block);
     // Before Run only the first four lines of a delay have run, to make room for the fifth.
     EXPECT_EQ(lines[4]->isClear, 0u);

@@ -199,6 +199,7 @@ TEST_F(EffectChainTest, SysFxDisabledDelaysByTheReportedLatency) {
         EXPECT_TRUE(log.Matching("6:Process").empty());
         // Component 1's line got the input's layout, not the fold; its row index 99 took the
         // last of the 20 x 480 + 1500 frames.
+        Host()->delayLines[0].LeaveRing();
         for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p)
             EXPECT_EQ((c.inMask & (1u << p)) != 0 ? 0.5f : 0.0f, Host()->delayLines[0].samples[p][99]) << p;
         ReleaseObject();
