@@ -122,12 +122,6 @@ ZAVO_TARGET_AVX2 inline void StorePairs(float* destination, Pairs4 value) {
     StoreFloat8(destination, _mm256_castpd_ps(value));
 }
 
-// The low half at low, the high half at high.
-ZAVO_TARGET_AVX2 inline void StoreHalves(float* low, float* high, Pairs4 value) {
-    _mm_storeu_pd(reinterpret_cast<double*>(low), _mm256_castpd256_pd128(value));
-    _mm_storeu_pd(reinterpret_cast<double*>(high), _mm256_extractf128_pd(value, 1));
-}
-
 // The pairs of four frames in interleaved order.
 template <PairFoldPattern kPattern>
 ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[kPattern.pairCount]) {
@@ -146,15 +140,16 @@ ZAVO_TARGET_AVX2 inline void StoreFrames(float* destination, const Pairs4 (&s)[k
         StorePairs(destination, _mm256_permute2f128_pd(even, odd, 0x20));
         StorePairs(destination + 8, _mm256_permute2f128_pd(even, odd, 0x31));
     } else if constexpr (kPairs == 3) {
-        // Four frames of three pairs are six 16-byte pieces, [j.0 j.1] [j.2 (j+1).0]
-        // [(j+1).1 (j+1).2] [(j+2).0 (j+2).1] [(j+2).2 (j+3).0] [(j+3).1 (j+3).2]: each in-half
-        // shuffle of two sums makes two of them, stored half by half.
-        const Pairs4 first = _mm256_unpacklo_pd(s[0], s[1]);        // j.0 j.1 | (j+2).0 (j+2).1
+        // Four frames of three pairs are three 32-byte pieces, [j.0 j.1 j.2 (j+1).0]
+        // [(j+1).1 (j+1).2 (j+2).0 (j+2).1] [(j+2).2 (j+3).0 (j+3).1 (j+3).2]: in-half shuffles
+        // of two sums make their 16-byte halves, and one move across halves joins each piece, so
+        // every store is a whole vector (stores, not moves, bound these kernels).
+        const Pairs4 first = _mm256_unpacklo_pd(s[0], s[1]);          // j.0 j.1 | (j+2).0 (j+2).1
         const Pairs4 second = _mm256_shuffle_pd(s[2], s[0], 0b1010);  // j.2 (j+1).0 | (j+2).2 (j+3).0
-        const Pairs4 third = _mm256_unpackhi_pd(s[1], s[2]);        // (j+1).1 (j+1).2 | (j+3).1 (j+3).2
-        StoreHalves(destination, destination + 12, first);
-        StoreHalves(destination + 4, destination + 16, second);
-        StoreHalves(destination + 8, destination + 20, third);
+        const Pairs4 third = _mm256_unpackhi_pd(s[1], s[2]);          // (j+1).1 (j+1).2 | (j+3).1 (j+3).2
+        StorePairs(destination, _mm256_permute2f128_pd(first, second, 0x20));
+        StorePairs(destination + 8, _mm256_permute2f128_pd(third, first, 0x30));
+        StorePairs(destination + 16, _mm256_permute2f128_pd(second, third, 0x31));
     } else {
         static_assert(kPairs == 4);
         // The low elements of each sum, then the high ones: frames j and j + 2, then j + 1 and
