@@ -18,6 +18,10 @@ ZAVO_TARGET_AVX2 inline Float8 LoadFloat8(const float* source) { return _mm256_l
 ZAVO_TARGET_AVX2 inline void StoreFloat8(float* destination, Float8 value) {
     _mm256_storeu_ps(destination, value);
 }
+// Four floats at low into the low half, four at high into the high half.
+ZAVO_TARGET_AVX2 inline Float8 LoadHalves(const float* low, const float* high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
 ZAVO_TARGET_AVX2 inline Float8 ZeroFloat8() { return _mm256_setzero_ps(); }
 ZAVO_TARGET_AVX2 inline Float8 BroadcastFloat8(float value) { return _mm256_set1_ps(value); }
 ZAVO_TARGET_AVX2 inline Float8 MultiplyFloat8(Float8 a, Float8 b) { return _mm256_mul_ps(a, b); }

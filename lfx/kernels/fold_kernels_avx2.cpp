@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "lfx/kernels/fold_kernels.h"
-#include "lfx/kernels/pair_copy_kernels.h"
+#include "lfx/kernels/pair_copy_kernels_avx2.h"
 #include "platform/simd_avx2.h"
 
 namespace {
@@ -39,11 +39,6 @@ constexpr std::int32_t FrameLoadStart(const PairFoldPattern& pattern, const Pair
 constexpr int ElementOfFrame(bool interleaved, int f) {
     constexpr int kInterleaved[] = {0, 2, 1, 3};
     return interleaved ? kInterleaved[f] : f;
-}
-
-// Four floats at low into the low half, four at high into the high half.
-ZAVO_TARGET_AVX2 inline Float8 LoadHalves(const float* low, const float* high) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
 }
 
 // Tap t of pair p of four frames.
@@ -204,7 +199,9 @@ ZAVO_TARGET_AVX2 void FoldPairs(const DirectPlan& plan, const float* source, flo
 
 template <PairFoldPattern kPattern>
 constexpr DirectKernel KernelOf() {
-    if constexpr (CopiesByPieces(kPattern)) {
+    if constexpr (CopiesByWidePieces(kPattern)) {
+        return &CopyPairsByWidePieces<kPattern>;
+    } else if constexpr (CopiesByPieces(kPattern)) {
         return &CopyPairsByPieces<kPattern>;
     } else {
         return &FoldPairs<kPattern>;

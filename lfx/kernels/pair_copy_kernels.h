@@ -3,7 +3,7 @@
 // consecutive floats of the group, each piece is one four-float load, a shuffle only where the
 // lanes are out of place and a mask where nothing reaches. Copies have no arithmetic to share
 // across frames, and this takes fewer moves than gathering pairs of frames and transposing them.
-// Plain SSE2 for both vector sets: the loads and stores are 16 bytes either way. Pure moves and
+// Plain SSE2; the AVX2 kernels copy 32-byte pieces the same way (pair_copy_kernels_avx2.h). Pure moves and
 // zeros, so the bits are the plain loop's.
 #pragma once
 
