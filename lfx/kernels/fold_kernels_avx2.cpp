@@ -24,15 +24,29 @@ constexpr bool InterleavesFrames(const PairFoldPattern& pattern) {
 }
 
 // Where the loads of frames j and j + 1 (part 0) or j + 2 and j + 3 (part 1) of interleaved sums
-// start, from each frame's first float: the aligned four that hold both lanes if the last frame
-// stays within the group, else the lowest start that holds them and does.
+// start, from each frame's first float: as few windows as hold every tap's lanes, picked from the
+// left, each new window starting at the lowest position no window holds yet (or the highest start
+// that keeps the last frame within the group), the tap taking the first window that holds it.
 constexpr std::int32_t FrameLoadStart(const PairFoldPattern& pattern, const PairTap& tap, std::int32_t part) {
     const auto channels = static_cast<std::int32_t>(pattern.inChannels);
-    const TapSpan span = SpanOf(channels, tap, 0);
     const std::int32_t highest = (part == 0 ? 3 : 1) * channels - 4;
-    const std::int32_t aligned = span.low / 4 * 4;
-    if (span.high < aligned + 4 && aligned <= highest) return aligned;
-    return span.low < highest ? span.low : highest;
+    std::int32_t windows[16] = {};
+    std::int32_t count = 0;
+    for (std::int32_t position = 0; position < channels; ++position) {
+        for (std::uint32_t p = 0; p < pattern.pairCount; ++p) {
+            for (std::uint32_t t = 0; t < pattern.pairs[p].tapCount; ++t) {
+                const TapSpan span = SpanOf(channels, pattern.pairs[p].taps[t], 0);
+                if (span.low != position) continue;
+                bool held = false;
+                for (std::int32_t w = 0; w < count; ++w) held = held || Holds(windows[w], span);
+                if (!held) windows[count++] = position < highest ? position : highest;
+            }
+        }
+    }
+    const TapSpan span = SpanOf(channels, tap, 0);
+    for (std::int32_t w = 0; w < count; ++w)
+        if (Holds(windows[w], span)) return windows[w];
+    return -1;
 }
 
 // The element of a sum that holds frame f of the group.
