@@ -30,7 +30,7 @@ constexpr ExpansionCase kExpansions[] = {
     {&kStereoToQuad, {RunDirectPlanReference, ExpandStereoToQuadSse2, ExpandStereoToQuadAvx2}},
     {&kStereoToFiveOne, {RunDirectPlanReference, ExpandStereoToFiveOneSse2, ExpandStereoToFiveOneAvx2}},
     {&kStereoToSevenOne, {RunDirectPlanReference, ExpandStereoToSevenOneSse2, ExpandStereoToSevenOneAvx2}},
-    {&kFiveOneToSevenOne, {RunDirectPlanReference, ExpandFiveOneToSevenOneSse2, ExpandFiveOneToSevenOneSse2}},
+    {&kFiveOneToSevenOne, {RunDirectPlanReference, ExpandFiveOneToSevenOneSse2, ExpandFiveOneToSevenOneAvx2}},
 };
 
 bool MatchesExpansion(const DirectPlan& plan, const ExpansionPattern& pattern) {

@@ -32,3 +32,4 @@ void ExpandFiveOneToSevenOneSse2(const DirectPlan&, const float*, float*, std::s
 void ExpandStereoToQuadAvx2(const DirectPlan&, const float*, float*, std::size_t);
 void ExpandStereoToFiveOneAvx2(const DirectPlan&, const float*, float*, std::size_t);
 void ExpandStereoToSevenOneAvx2(const DirectPlan&, const float*, float*, std::size_t);
+void ExpandFiveOneToSevenOneAvx2(const DirectPlan&, const float*, float*, std::size_t);

@@ -1,11 +1,12 @@
 // AVX2 expansions: the input's pairs or frames moved into place with 64-bit permutes and blends
 // against zero, one 32-byte store per output vector, the plain reference loop for the frames left
 // over. Pure moves and zeros, so the bits are those of the planar path's copies. Every kernel
-// clears the upper register halves before it returns into SSE code. 5.1 into 7.1 has no AVX2
-// kernel: one frame per 32-byte step splits every other load across cache lines and measured
-// slower than the SSE2 kernel's two frames per step.
+// clears the upper register halves before it returns into SSE code. 5.1 into 7.1 is a pair copy
+// in 32-byte pieces (pair_copy_kernels_avx2.h): a frame per piece, with half the SSE2 kernel's
+// stores.
 #include "lfx/kernels/expand_kernels.h"
 
+#include "lfx/kernels/pair_copy_kernels_avx2.h"
 #include "platform/simd_avx2.h"
 
 namespace {
@@ -21,6 +22,18 @@ ZAVO_TARGET_AVX2 inline void StorePairs(float* destination, Pairs4 value) {
 template <int q, int mask>
 ZAVO_TARGET_AVX2 inline Pairs4 PairWhere(Pairs4 pairs) {
     return _mm256_blend_pd(_mm256_setzero_pd(), _mm256_permute4x64_pd(pairs, _MM_SHUFFLE(q, q, q, q)), mask);
+}
+
+// An expansion as a pair copy: output pair q copies the input channels of its two outputs, or
+// writes +0.0 where neither has one.
+constexpr PairFoldPattern PairCopyOf(const ExpansionPattern& expansion) {
+    PairFoldPattern pattern = {expansion.inChannels, expansion.outChannels / 2, {}, true};
+    for (std::uint32_t q = 0; q < pattern.pairCount; ++q) {
+        const std::int32_t first = expansion.source[2 * q], second = expansion.source[2 * q + 1];
+        pattern.pairs[q].tapCount = first < 0 && second < 0 ? 0 : 1;
+        pattern.pairs[q].taps[0] = {{first, second}};
+    }
+    return pattern;
 }
 
 }  // namespace
@@ -72,4 +85,11 @@ ZAVO_TARGET_AVX2 void ExpandStereoToSevenOneAvx2(const DirectPlan& plan, const f
     }
     EndFloat8Code();
     RunDirectPlanReference(plan, source + 2 * j, destination + 8 * j, frames - j);
+}
+
+
+// FL+FR+FC+LFE+BL+BR -> FL+FR+FC+LFE+BL+BR+SL+SR: frame f is [its six channels 0 0].
+ZAVO_TARGET_AVX2 void ExpandFiveOneToSevenOneAvx2(const DirectPlan& plan, const float* source, float* destination,
+                                                  std::size_t frames) {
+    CopyPairsByWidePieces<PairCopyOf(kFiveOneToSevenOne)>(plan, source, destination, frames);
 }
