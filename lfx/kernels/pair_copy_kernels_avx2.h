@@ -51,8 +51,8 @@ constexpr WidePieceLoad WidePieceLoadAt(const PairFoldPattern& pattern, std::uin
 }
 
 // The cheapest load of piece q over every pair of windows within the group: adjacent windows (one
-// load instead of two) first, then lanes in place (no shuffle). found is false when no pair of
-// windows serves the piece.
+// load instead of two) first, then lanes in place (no shuffle); a load measured dearer than a
+// shuffle. found is false when no pair of windows serves the piece.
 constexpr WidePieceLoad WidePieceLoadOf(const PairFoldPattern& pattern, std::uint32_t q) {
     const auto highest = static_cast<std::int32_t>(4 * pattern.inChannels) - 4;
     WidePieceLoad best = {};
@@ -102,7 +102,8 @@ ZAVO_TARGET_AVX2 inline void CopyWidePiece(const float* group, float* out) {
 }
 
 template <PairFoldPattern kPattern, std::uint32_t... q>
-ZAVO_TARGET_AVX2 inline void CopyWidePieces(const float* group, float* out, std::integer_sequence<std::uint32_t, q...>) {
+ZAVO_TARGET_AVX2 inline void CopyWidePieces(const float* group, float* out,
+                                            std::integer_sequence<std::uint32_t, q...>) {
     (CopyWidePiece<kPattern, q>(group, out), ...);
 }
 
