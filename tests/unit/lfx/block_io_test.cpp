@@ -32,8 +32,6 @@ std::vector<float> Interleaved(std::uint32_t channels, std::uint32_t frames) {
     return samples;
 }
 
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
 void ExpectSameBlock(const TestBlock& a, const TestBlock& b) {
     EXPECT_EQ(a.block.presentMask, b.block.presentMask);
     EXPECT_EQ(a.block.sampleRate, b.block.sampleRate);

@@ -17,16 +17,6 @@ namespace {
 constexpr std::uint32_t kSevenOne[] = {kFrontLeft, kFrontRight, kFrontCenter, kLowFrequency,
                                        kBackLeft,  kBackRight,  kSideLeft,    kSideRight};
 
-// Sample t of channel k of a test stream: distinct values, with NaN, infinity, a denormal and -0
-// among them.
-float StreamSample(std::uint32_t k, std::uint32_t t) {
-    const float specials[] = {std::bit_cast<float>(0x7FC01234u), -std::numeric_limits<float>::infinity(), 1e-41f,
-                              -0.0f};
-    return t % 11 == 4 ? specials[(t + k) % std::size(specials)] : static_cast<float>(t * 8 + k) + 0.5f;
-}
-
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
 class DelayLineTest : public ::testing::Test {
 protected:
     // Runs a stream of frames through the line in blocks of blockFrames, with frontLeft as the

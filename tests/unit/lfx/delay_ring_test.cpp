@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::uint32_t kFrontOfCenterAndTopBackRight = (1u << kFrontLeftOfCenter) | (1u << 17);
 
-// Sample t of position p of a test stream: distinct values, with NaN, infinity, a denormal and -0
-// among them.
-float StreamSample(std::uint32_t p, std::uint32_t t) {
-    const float specials[] = {std::bit_cast<float>(0x7FC01234u), -std::numeric_limits<float>::infinity(), 1e-41f,
-                              -0.0f};
-    return t % 11 == 4 ? specials[(t + p) % std::size(specials)] : static_cast<float>(t * 16 + p) + 0.5f;
-}
-
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
 // Lines run through a ring beside the same lines run by DelayBlock in turn, on the same stream:
 // every block, and every row and position once the ring has let go of its lines, must agree bit
 // for bit.
