@@ -132,6 +132,16 @@ void CLfxApo::RunEffectChain() {
         }
     }
 
+    // Component 6 stands aside only while every effect is off (sysFxDisabled). Then its line
+    // delays the block before the output fold instead of after it, with the same samples coming
+    // out: the fold mixes each frame by itself with one matrix all the while (no component
+    // changes the layout while the effects are off), and the line is empty when the effects go
+    // off and cleared when they come back. Before the fold the line joins the lines before it in
+    // one ring instead of running alone.
+    ComponentProcessor* const processor6 =
+        settings.component6Suppressed ? nullptr : Component(ChainStage::Limiter).processor;
+    if (processor6 != nullptr && sysFxDisabled) lines.Add(&DelayLineOf(ChainStage::Limiter), &block);
+
     // Fold whatever the output layout lacks; low frequency alone never forces a remix.
     const std::uint32_t present = block.presentMask;
     if ((present | kLowFrequencyBit) != ((present & outputMask) | kLowFrequencyBit)) {
@@ -139,16 +149,10 @@ void CLfxApo::RunEffectChain() {
         outputRemixer.Remix(&block, outputMask);
     }
 
-    if (!settings.component6Suppressed) {
-        if (ComponentProcessor* processor6 = Component(ChainStage::Limiter).processor) {
-            if (sysFxDisabled) {
-                lines.Add(&DelayLineOf(ChainStage::Limiter), &block);
-            } else {
-                lines.Run(&block);
-                processor6->Process(&block, &block);
-                DelayLineOf(ChainStage::Limiter).Clear();
-            }
-        }
+    if (processor6 != nullptr && !sysFxDisabled) {
+        lines.Run(&block);
+        processor6->Process(&block, &block);
+        DelayLineOf(ChainStage::Limiter).Clear();
     }
 
     lines.Run(&block);

@@ -155,8 +155,8 @@ TEST_F(EffectChainTest, AbsentComponent1AndFrontlessBlocks) {
 
 // Checks that with sysFxDisabled the output is the input delayed by the sum of the latencies of
 // components 1, 3, 4 and 6, the delay GetLatency reports, and that component 2 is skipped: on
-// stereo, on 7.1 (all four lines on the 7.1 block) and from 7.1 to stereo (the fold between the
-// line of 4 and the line of 6).
+// stereo, on 7.1 and from 7.1 to stereo (all four lines on the 7.1 block, the fold after them:
+// the fold comes out the same delayed before or after the line of 6).
 TEST_F(EffectChainTest, SysFxDisabledDelaysByTheReportedLatency) {
     struct LayoutCase {
         std::uint32_t inMask;
@@ -230,6 +230,7 @@ TEST_F(EffectChainTest, ComponentsAfterABypassedStageGetTheDelayedBlock) {
         components.Config(3).latencyFrames = 30;
         components.Config(4).latencyFrames = 50;
         components.Config(5).latencyFrames = 50;  // the two share a line: the last one set wins
+        components.Config(6).latencyFrames = 20;  // its own line stays out of what it sees
         for (int n = 1; n <= kComponentCount; ++n) components.Config(n).logProcess = false;
         CreateAndInitialize();
         ASSERT_EQ(S_OK, Lock(k51, c.outMask));
