@@ -14,7 +14,6 @@
 #include "tools/audio_format.h"
 #include "tools/com_ptr.h"
 #include "tools/com_session.h"
-#include "tools/guid_parse.h"
 #include "tools/exit_status.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
@@ -238,9 +237,9 @@ int RunInfVerb(int argc, const char* const* argv) {
     }
     request.apoFile = FileName(options.apoPath);
     request.hardwareId = options.hardwareId;
+    if (request.hardwareId.empty()) request.hardwareId = request.apoFile.substr(0, request.apoFile.rfind('.'));
     if (!options.audioDeviceId.empty()) request.audioDeviceId = options.audioDeviceId;
     if (!options.filterReference.empty()) request.filterReference = options.filterReference;
-    if (request.hardwareId.empty()) request.hardwareId = request.apoFile.substr(0, request.apoFile.rfind('.'));
     if (!options.componentsPath.empty()) {
         request.componentsFile = FileName(options.componentsPath);
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
