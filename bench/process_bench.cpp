@@ -13,7 +13,7 @@
 //   (sysFxDisabled) so that the four delay lines stand in for them; beside the same piece without
 //   components, with the difference per frame and per delay line;
 // - one delay line of 240 frames on a 7.1 block, on each instruction set's exchange.
-// Every figure is the median of the repetitions (5 unless --benchmark_repetitions says otherwise).
+// Every figure is the fastest of the repetitions (5 unless --benchmark_repetitions says otherwise).
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -32,6 +32,7 @@ extern "C" {
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apo/media_type.h"
@@ -641,53 +642,66 @@ void BM_DelayLine(benchmark::State& state, std::uint32_t frames) {
     Record(state, DelayLineLabel(frames));
 }
 
+// The fastest repetition stands for a case: the rest of the machine only ever adds time to a
+// repetition, so the minimum moves far less between runs than the median, which a neighbour's load
+// over half the repetitions shifts whole.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+constexpr const char* kFastest = "fastest";
+
+template <class Function, class... Args>
+benchmark::internal::Benchmark* Register(const std::string& name, Function function, Args&&... args) {
+    return benchmark::RegisterBenchmark(name.c_str(), function, std::forward<Args>(args)...)
+        ->ComputeStatistics(kFastest, Fastest);
+}
+
 void RegisterAll() {
     for (const Layout& in : kInputLayouts) {
         for (std::uint32_t frames : kPeriods) {
             const std::string suffix = std::string(in.name) + "_to_stereo/" + std::to_string(frames);
-            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), BM_Memcpy, in, kStereo, frames);
-            benchmark::RegisterBenchmark(("APOProcess/" + suffix).c_str(), BM_ApoProcess, in, kStereo, frames);
-            benchmark::RegisterBenchmark(("swresample/" + suffix).c_str(), BM_Swresample, in, frames);
+            Register("memcpy/" + suffix, BM_Memcpy, in, kStereo, frames);
+            Register("APOProcess/" + suffix, BM_ApoProcess, in, kStereo, frames);
+            Register("swresample/" + suffix, BM_Swresample, in, frames);
         }
     }
     for (const LayoutPair& pair : kWiderPairs) {
         for (std::uint32_t frames : kWiderPeriods) {
             const std::string suffix =
                 std::string(pair.in.name) + "_to_" + pair.out.name + "/" + std::to_string(frames);
-            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), BM_Memcpy, pair.in, pair.out, frames);
-            benchmark::RegisterBenchmark(("APOProcess/" + suffix).c_str(), BM_ApoProcess, pair.in, pair.out, frames);
+            Register("memcpy/" + suffix, BM_Memcpy, pair.in, pair.out, frames);
+            Register("APOProcess/" + suffix, BM_ApoProcess, pair.in, pair.out, frames);
         }
     }
     for (int n = 1; n <= kComponentCount; ++n)
-        benchmark::RegisterBenchmark(("component" + std::to_string(n)).c_str(), BM_Component, n)->UseManualTime();
-    benchmark::RegisterBenchmark("chain", BM_Chain)->UseManualTime();
+        Register("component" + std::to_string(n), BM_Component, n)->UseManualTime();
+    Register("chain", BM_Chain)->UseManualTime();
     for (const AddedCase& c : kAddedCases) {
         for (std::uint32_t frames : kAddedFrames) {
             std::string name = std::string("added/") + c.name + "_" + c.in.name + "_to_" + c.out.name + "/" +
                                std::to_string(frames);
             std::replace(name.begin(), name.end(), ' ', '_');
-            benchmark::RegisterBenchmark(name.c_str(), BM_Added, c, frames)->UseManualTime();
+            Register(name, BM_Added, c, frames)->UseManualTime();
         }
     }
     for (std::uint32_t frames : kAddedFrames)
-        benchmark::RegisterBenchmark(("delayline/" + std::to_string(frames)).c_str(), BM_DelayLine, frames)
+        Register("delayline/" + std::to_string(frames), BM_DelayLine, frames)
             ->UseManualTime();
 }
 
 // Collects each case's nanoseconds per period and prints nothing itself: the table at the end is
-// the output. With repetitions the median stands for the case; the other aggregates (mean,
-// deviation) are not times of a period.
+// the output. With repetitions the fastest stands for the case; the other aggregates (mean,
+// median, deviation) are left out.
 class TableReporter : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            // A single run stands until a median of repetitions replaces it.
-            if (!median && medians_.count(run.report_label) != 0) continue;
-            if (median) medians_[run.report_label] = true;
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == kFastest;
+            if (run.run_type == Run::RT_Aggregate && !fastest) continue;
+            // A single run stands until the fastest of repetitions replaces it.
+            if (!fastest && fastest_.count(run.report_label) != 0) continue;
+            if (fastest) fastest_[run.report_label] = true;
             Results()[run.report_label] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
             // Counters: one per instruction set, or the "reference" and "case" of an added row.
             for (const auto& [name, counter] : run.counters) Results()[run.report_label + " " + name] = counter.value;
@@ -706,7 +720,7 @@ private:
         }
         return 1.0;
     }
-    std::map<std::string, bool> medians_;
+    std::map<std::string, bool> fastest_;
 };
 
 // One line of the table: a case, its time (per period, per frame and, for a layout pair, per
