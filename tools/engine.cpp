@@ -12,6 +12,7 @@
 
 #include "platform/cpu_features.h"
 #include "tools/audio_format.h"
+#include "tools/class_object_failure.h"
 #include "tools/com_ptr.h"
 #include "tools/device_enumerator.h"
 #include "tools/format_negotiation.h"
@@ -195,7 +196,7 @@ bool HostRun::CreateApo() {
     const std::string clsid = GuidText(request_.clsid);
     ComPtr<IClassFactory> factory;
     HRESULT hr = request_.getClassObject(request_.clsid, IID_IClassFactory, factory.ReceiveVoid());
-    if (FAILED(hr) || !factory) return Fail("DllGetClassObject for " + clsid, FAILED(hr) ? hr : E_POINTER);
+    if (FAILED(hr) || !factory) return Fail(ClassObjectFailure(request_.clsid, FAILED(hr) ? hr : E_POINTER));
     hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo_.ReceiveVoid());
     if (FAILED(hr) || !apo_) return Fail("creating the APO " + clsid, FAILED(hr) ? hr : E_POINTER);
     hr = apo_->QueryInterface(IID_IAudioProcessingObjectRT, realTime_.ReceiveVoid());

@@ -94,6 +94,21 @@ TEST(LfxhostCheckTest, RefusesUnknownArguments) {
     }
 }
 
+// Checks that a class id the module does not serve fails the checks with the module's answer and
+// says how to name the right class.
+TEST(LfxhostCheckTest, ReportsAClassTheModuleDoesNotServe) {
+    tooltest::TempFolder scratch;
+    const tooltest::ToolResult result =
+        tooltest::RunTool(scratch, {"check", "--only", "module", "--clsid", "{00000000-0000-0000-0000-000000000001}"});
+    EXPECT_EQ(1, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind("FAIL  module: in cycle 1: DllGetClassObject for "
+                                   "{00000000-0000-0000-0000-000000000001} failed: 0x80040111 "
+                                   "(CLASS_E_CLASSNOTAVAILABLE); the module has no such class: give its APO's "
+                                   "class id with --clsid\n",
+                                   0))
+        << result.out;
+}
+
 // Checks that --json reports each outcome with its reason escaped, and the totals.
 TEST(LfxhostCheckTest, JsonEscapesReasons) {
     lfxhost::check::Report report;

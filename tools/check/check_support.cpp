@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tools/audio_format.h"
+#include "tools/class_object_failure.h"
 #include "tools/hresult_text.h"
 #include "tools/media_type.h"
 
@@ -83,7 +84,7 @@ bool CreateApo(const Target& target, Apo* apo, std::string* error) {
     ComPtr<IClassFactory> factory;
     HRESULT hr = GetFactory(target, &factory);
     if (FAILED(hr)) {
-        *error = "DllGetClassObject failed: " + HresultText(hr);
+        *error = ClassObjectFailure(target.clsid, hr);
         return false;
     }
     hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo->object.ReceiveVoid());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/check/check_support.h"
-#include "tools/audio_format.h"
+#include "tools/class_object_failure.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -174,7 +174,7 @@ Result CheckAggregation(IClassFactory* factory) {
 Result ComCheck(const Target& target) {
     ComPtr<IClassFactory> factory;
     HRESULT hr = GetFactory(target, &factory);
-    if (FAILED(hr)) return Fail("DllGetClassObject for " + GuidText(target.clsid) + " failed: " + HresultText(hr));
+    if (FAILED(hr)) return Fail(ClassObjectFailure(target.clsid, hr));
     const Result aggregation = CheckAggregation(factory.get());
     if (aggregation.state != State::Pass) return aggregation;
 

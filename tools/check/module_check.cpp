@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/check/check_support.h"
+#include "tools/class_object_failure.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -25,7 +26,7 @@ std::string CreateAndRelease(GetClassObjectFunction getClassObject, CanUnloadNow
     {
         ComPtr<IClassFactory> factory;
         HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.ReceiveVoid());
-        if (FAILED(hr) || !factory) return "DllGetClassObject failed in cycle " + std::to_string(cycle) + ": " + HresultText(hr);
+        if (FAILED(hr) || !factory) return "in cycle " + std::to_string(cycle) + ": " + ClassObjectFailure(clsid, FAILED(hr) ? hr : E_POINTER);
         ComPtr<IUnknown> object;
         hr = factory->CreateInstance(nullptr, IID_IUnknown, object.ReceiveVoid());
         if (FAILED(hr) || !object) return "CreateInstance failed in cycle " + std::to_string(cycle) + ": " + HresultText(hr);

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "tools/apo_module.h"
 #include "tools/audio_format.h"
+#include "tools/class_object_failure.h"
 #include "tools/com_ptr.h"
 #include "tools/com_session.h"
 #include "tools/exit_status.h"
@@ -38,7 +39,7 @@ bool ReadRecord(GetClassObjectFunction getClassObject, const CLSID& clsid, ApoRe
     ComPtr<IClassFactory> factory;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.ReceiveVoid());
     if (FAILED(hr) || !factory) {
-        *error = "DllGetClassObject for " + GuidText(clsid) + ": " + HresultText(FAILED(hr) ? hr : E_POINTER);
+        *error = ClassObjectFailure(clsid, FAILED(hr) ? hr : E_POINTER);
         return false;
     }
     ComPtr<IAudioProcessingObject> apo;

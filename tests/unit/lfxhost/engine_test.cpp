@@ -191,7 +191,8 @@ TEST_F(EngineTest, RefusesAMissingClassAndAnOutputOverTheInput) {
     request.clsid = CLSID_MMDeviceEnumerator;
     EXPECT_FALSE(Run(request));
     EXPECT_EQ(error, "DllGetClassObject for {BCDE0395-E52F-467C-8E3D-C4579291692E} failed: 0x80040111 "
-                     "(CLASS_E_CLASSNOTAVAILABLE)");
+                     "(CLASS_E_CLASSNOTAVAILABLE); the module has no such class: give its APO's class id with "
+                     "--clsid");
 
     request = Request("in.wav");
     request.outputPath = request.inputPath;

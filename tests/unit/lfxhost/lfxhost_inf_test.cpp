@@ -121,8 +121,9 @@ TEST(LfxhostInfTest, ReportsAClassTheModuleDoesNotServe) {
     const ToolResult result = RunTool(scratch, {"inf", "--apo", ModulePath(), "--clsid",
                                                 "{00000000-0000-0000-0000-000000000001}", "--out", folder.Path("p")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err.rfind("lfxhost inf: DllGetClassObject for {00000000-0000-0000-0000-000000000001}: ", 0), 0u)
-        << result.err;
+    EXPECT_EQ(result.err,
+              "lfxhost inf: DllGetClassObject for {00000000-0000-0000-0000-000000000001} failed: 0x80040111 "
+              "(CLASS_E_CLASSNOTAVAILABLE); the module has no such class: give its APO's class id with --clsid\n");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{});
 }
 
