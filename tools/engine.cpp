@@ -219,7 +219,9 @@ bool HostRun::InitializeApo() {
 
 // The APO's rate sets the period and everything downstream; the input stream converts to it.
 bool HostRun::Negotiate() {
-    if (!NegotiateFormats(apo_.get(), file_, request_.outputMask, request_.strict, &formats_, error_)) return false;
+    if (!NegotiateFormats(apo_.get(), file_, request_.outputMask, request_.refusedInput, &formats_, error_)) {
+        return false;
+    }
     sampleRate_ = static_cast<std::uint32_t>(formats_.input.fFramesPerSecond);
     periodFrames_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate_) * request_.periodMs / 1000);
     if (periodFrames_ == 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/format_negotiation.h"
 #include "tools/options.h"
 #include "tools/setting.h"
 #include "tools/summary.h"
@@ -32,8 +33,8 @@ struct EngineRequest {
     DWORD outputMask = KSAUDIO_SPEAKER_STEREO;
     std::uint32_t periodMs = 10;
     bool compensateLatency = false;
-    // Refuse the input instead of converting it to a format the APO accepts.
-    bool strict = false;
+    // Whether an input the APO does not take as it is gets converted or refused.
+    RefusedInput refusedInput = RefusedInput::kConvert;
     // The output file's rate; 0 keeps the APO's.
     std::uint32_t outputRate = 0;
     OutputEncoding encoding;

@@ -101,10 +101,22 @@ struct Candidate {
     const LayoutConversion* layout = nullptr;
 };
 
+// Why an input is refused instead of converted, and what to do instead, in RefusedInput's order.
+struct RefusalWording {
+    const char* reason;
+    const char* instead;
+};
+
+constexpr RefusalWording kRefusalWordings[] = {
+    {"", ""},  // kConvert: never refuses
+    {"--strict", "without --strict lfxhost converts"},
+    {"the test signals go to the APO as they are", "choose a --rate and --in-layout it accepts"},
+};
+
 class Negotiation {
 public:
-    Negotiation(IAudioProcessingObject* apo, bool strict, NegotiatedFormats* result, std::string* error)
-        : apo_(apo), strict_(strict), result_(result), error_(error) {}
+    Negotiation(IAudioProcessingObject* apo, RefusedInput refusedInput, NegotiatedFormats* result, std::string* error)
+        : apo_(apo), refusedInput_(refusedInput), result_(result), error_(error) {}
 
     bool Input(const UNCOMPRESSEDAUDIOFORMAT& file);
     bool Output(DWORD mask);
@@ -127,7 +139,7 @@ private:
     }
 
     IAudioProcessingObject* apo_;
-    bool strict_;
+    RefusedInput refusedInput_;
     NegotiatedFormats* result_;
     std::string* error_;
 };
@@ -250,19 +262,18 @@ bool Negotiation::Input(const UNCOMPRESSEDAUDIOFORMAT& file) {
     UNCOMPRESSEDAUDIOFORMAT suggestion{};
     const HRESULT hr = Ask(Side::Input, nullptr, file, &result_->inputType, &suggestion);
     if (hr == S_OK && IsFloat32(file)) return Use(file, file, nullptr);
-    if (strict_) {
-        if (hr == S_OK) {
-            return Fail("--strict: the APO accepts " + DescribeFormat(file) +
-                        ", but lfxhost gives APOs 32-bit float only");
-        }
-        if (hr == S_FALSE) {
-            return Fail("--strict: the APO refuses the input format " + DescribeFormat(file) + " and suggests " +
-                        DescribeFormat(suggestion) + "; without --strict lfxhost converts");
-        }
-        return Fail("--strict: the APO refuses the input format " + DescribeFormat(file) + ": " + HresultText(hr) +
-                    "; " + Accepted(Side::Input, nullptr));
+    if (refusedInput_ == RefusedInput::kConvert) return Convert(file, hr, hr == S_FALSE ? &suggestion : nullptr);
+    const RefusalWording& wording = kRefusalWordings[static_cast<int>(refusedInput_)];
+    const std::string why = std::string(wording.reason) + ": ";
+    if (hr == S_OK) {
+        return Fail(why + "the APO accepts " + DescribeFormat(file) + ", but lfxhost gives APOs 32-bit float only");
     }
-    return Convert(file, hr, hr == S_FALSE ? &suggestion : nullptr);
+    if (hr == S_FALSE) {
+        return Fail(why + "the APO refuses the input format " + DescribeFormat(file) + " and suggests " +
+                    DescribeFormat(suggestion) + "; " + wording.instead);
+    }
+    return Fail(why + "the APO refuses the input format " + DescribeFormat(file) + ": " + HresultText(hr) + "; " +
+                Accepted(Side::Input, nullptr) + "; " + wording.instead);
 }
 
 bool Negotiation::Output(DWORD mask) {
@@ -282,8 +293,8 @@ bool Negotiation::Output(DWORD mask) {
 }  // namespace
 
 bool NegotiateFormats(IAudioProcessingObject* apo, const UNCOMPRESSEDAUDIOFORMAT& file, DWORD outputMask,
-                      bool strict, NegotiatedFormats* result, std::string* error) {
-    Negotiation negotiation(apo, strict, result, error);
+                      RefusedInput refusedInput, NegotiatedFormats* result, std::string* error) {
+    Negotiation negotiation(apo, refusedInput, result, error);
     return negotiation.Input(file) && negotiation.Output(outputMask);
 }
 

@@ -68,7 +68,8 @@ int Process(const lfxhost::Options& options) {
     request.outputMask = options.outputLayout->mask;
     request.periodMs = options.periodMs;
     request.compensateLatency = options.compensateLatency;
-    request.strict = options.strict;
+    request.refusedInput =
+        options.strict ? lfxhost::RefusedInput::kRefuseForStrict : lfxhost::RefusedInput::kConvert;
     request.outputRate = options.outputRate;
     request.encoding = options.encoding;
     request.dither = options.dither;

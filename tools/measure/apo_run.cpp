@@ -92,7 +92,7 @@ bool RunApo(const RunSetup& setup, const std::vector<float>& signal, const std::
     request.periodMs = setup.periodMs;
     // The stimulus goes to the APO exactly as made: a conversion (a resampler above all) would be
     // measured as the APO's own response and latency.
-    request.strict = true;
+    request.refusedInput = RefusedInput::kRefuseForMeasurement;
     request.progress = false;
     if (!WriteInput(request.inputPath, setup, signal, error)) {
         *error = "writing the test signal: " + *error;

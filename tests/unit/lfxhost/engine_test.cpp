@@ -146,14 +146,14 @@ TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
         DWORD outputMask;
         double changeAt;
         std::string error;
-        bool strict = false;
+        lfxhost::RefusedInput refusedInput = lfxhost::RefusedInput::kConvert;
     };
     const Case cases[] = {
         {"fast.wav", 0x3, -1,
          "--strict: the APO refuses the input format 32-bit float, 2 channels (stereo), 96000 Hz: 0x887D0003 "
          "(APOERR_FORMAT_NOT_SUPPORTED); it accepts 32-bit float mono, stereo, quad, surround, 5.1, 5.1 side or "
-         "7.1 at 44100 or 48000 Hz",
-         true},
+         "7.1 at 44100 or 48000 Hz; without --strict lfxhost converts",
+         lfxhost::RefusedInput::kRefuseForStrict},
         {"stereo.wav", 0x33, -1,
          "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
          "2 channels (stereo), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
@@ -164,7 +164,7 @@ TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
     for (const Case& c : cases) {
         lfxhost::EngineRequest request = Request(c.input);
         request.outputMask = c.outputMask;
-        request.strict = c.strict;
+        request.refusedInput = c.refusedInput;
         if (c.changeAt >= 0) request.changes = {{c.changeAt, MakeSetting("PKEY_Lfx_MultiOutEnable=0")}};
         EXPECT_FALSE(Run(request));
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);

@@ -73,7 +73,8 @@ TEST(MeasureTest, DelayedCopyMeasuresItsLatencyAndUnitGain) {
     }
 }
 
-// Checks that a failing run is reported with the run it belongs to, and nothing is measured.
+// Checks that a failing run is reported with the run it belongs to, and nothing is measured; a
+// refused format is put down to the test signals, which reach the APO unconverted.
 TEST(MeasureTest, RefusedFormatFailsTheMeasurement) {
     fakeapo::Reset({});
     MeasureRequest request = ShortRequest();
@@ -83,7 +84,11 @@ TEST(MeasureTest, RefusedFormatFailsTheMeasurement) {
     Measurement m;
     std::string error;
     EXPECT_FALSE(Measure(request, &m, &error));
-    EXPECT_EQ(error.rfind("impulse run: ", 0), 0u) << error;
+    EXPECT_EQ(error,
+              "impulse run: the test signals go to the APO as they are: the APO refuses the input format 32-bit "
+              "float, 2 channels (stereo), 96000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); it accepts 32-bit "
+              "float mono, stereo, quad, surround, 5.1, 5.1 side or 7.1 at 44100 or 48000 Hz; choose a --rate and "
+              "--in-layout it accepts");
 }
 
 class MeasureZavolfxTest : public ::testing::Test {
