@@ -8,6 +8,11 @@
 namespace lfxhost {
 
 bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* error) {
+    // Empty would mean the default module: a script's unset variable must not check or run that.
+    if (path.empty()) {
+        *error = "--apo needs the path of a module";
+        return false;
+    }
 #ifdef _WIN32
     (void)error;
     *apoPath = path;

@@ -86,7 +86,7 @@ TEST(LfxhostCheckTest, RefusesUnknownArguments) {
     tooltest::TempFolder scratch;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"check", "--frobnicate"}, {"check", "--seconds", "-1"}, {"check", "--only", "nothing"},
-             {"check", "--clsid", "{not-a-class-id}"}}) {
+             {"check", "--clsid", "{not-a-class-id}"}, {"check", "--json=1"}, {"check", "--apo="}}) {
         const tooltest::ToolResult result = tooltest::RunTool(scratch, args);
         EXPECT_EQ(2, result.status) << args[1];
         EXPECT_EQ(0u, result.err.rfind("lfxhost check: ", 0)) << result.err;
@@ -107,6 +107,14 @@ TEST(LfxhostCheckTest, ReportsAClassTheModuleDoesNotServe) {
                                    "class id with --clsid\n",
                                    0))
         << result.out;
+}
+
+// Checks that --name=value is --name value.
+TEST(LfxhostCheckTest, TakesValuesAfterAnEqualsSign) {
+    tooltest::TempFolder scratch;
+    const tooltest::ToolResult result = tooltest::RunTool(scratch, {"check", "--only=module", "--seconds=0.1"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind("PASS  module: ", 0)) << result.out;
 }
 
 // Checks that --json reports each outcome with its reason escaped, and the totals.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "tools/check/check.h"
@@ -32,22 +33,33 @@ bool ParseCheckOptions(int argc, const char* const* argv, CheckOptions* options,
     options->clsid = kDefaultApoClsid;
     error->clear();
     for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             options->help = true;
             return true;
+        }
+        // --name=value is --name value.
+        std::optional<std::string_view> attached;
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string_view::npos) {
+            attached = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+        }
+        const bool takesValue = arg == "--apo" || arg == "--clsid" || arg == "--seconds" || arg == "--only";
+        if (attached && (arg == "--json" || arg == "--no-components")) {
+            *error = "option '" + std::string(arg) + "' takes no value";
+            return false;
         }
         if (arg == "--json") {
             options->json = true;
         } else if (arg == "--no-components") {
             options->registerComponents = false;
-        } else if (arg == "--apo" || arg == "--clsid" || arg == "--seconds" || arg == "--only") {
-            if (!hasValue) {
+        } else if (takesValue) {
+            if (!attached && i + 1 >= argc) {
                 *error = "option '" + std::string(arg) + "' needs a value";
                 return false;
             }
-            const std::string_view value = argv[++i];
+            const std::string_view value = attached ? *attached : std::string_view(argv[++i]);
             if (arg == "--apo") {
                 if (!ReadApoOption(value, &options->apoPath, error)) return false;
             } else if (arg == "--clsid") {

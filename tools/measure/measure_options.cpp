@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "tools/module_options.h"
@@ -59,12 +60,19 @@ public:
 
     bool Run() {
         for (index_ = 1; index_ < argc_; ++index_) {
-            const std::string_view arg = argv_[index_];
+            std::string_view arg = argv_[index_];
             if (arg == "--help" || arg == "-h") {
                 options_->help = true;
                 return true;
             }
+            // --name=value is --name value.
+            const std::size_t equals = arg.find('=');
+            if (arg.rfind("--", 0) == 0 && equals != std::string_view::npos) {
+                attached_ = arg.substr(equals + 1);
+                arg = arg.substr(0, equals);
+            }
             if (!TakeOption(arg)) return false;
+            if (attached_) return Fail("option '" + std::string(arg) + "' takes no value");
         }
         return true;
     }
@@ -75,6 +83,11 @@ private:
         return false;
     }
     bool Value(std::string_view option, std::string_view* value) {
+        if (attached_) {
+            *value = *attached_;
+            attached_.reset();
+            return true;
+        }
         if (index_ + 1 >= argc_) return Fail("option '" + std::string(option) + "' needs a value");
         *value = argv_[++index_];
         return true;
@@ -104,6 +117,8 @@ private:
     MeasureOptions* options_;
     std::string* error_;
     int index_ = 1;
+    // The value of a --name=value argument until the option takes it.
+    std::optional<std::string_view> attached_;
 };
 
 bool Parser::TakeChange() {

@@ -94,6 +94,20 @@ TEST(MeasureOptionsTest, ParsesEveryOption) {
     const char* operand[] = {"measure", "in.wav"};
     EXPECT_FALSE(lfxhost::measure::ParseMeasureOptions(2, operand, &options, &error));
     EXPECT_NE(error.find("reads and writes no wave file"), std::string::npos) << error;
+
+    // --name=value is --name value; a flag takes no value.
+    const char* attached[] = {"measure", "--rate=44100", "--change-at=0.75", "PKEY_Lfx_StereoOutSelect=1",
+                              "--plot=p.svg"};
+    ASSERT_TRUE(lfxhost::measure::ParseMeasureOptions(static_cast<int>(std::size(attached)), attached, &options,
+                                                      &error))
+        << error;
+    EXPECT_EQ(options.sampleRate, 44100u);
+    ASSERT_EQ(options.changes.size(), 1u);
+    EXPECT_EQ(options.changes[0].seconds, 0.75);
+    EXPECT_EQ(options.plotPath, "p.svg");
+    const char* flag[] = {"measure", "--json=1"};
+    EXPECT_FALSE(lfxhost::measure::ParseMeasureOptions(2, flag, &options, &error));
+    EXPECT_EQ(error, "option '--json' takes no value");
 }
 
 }  // namespace

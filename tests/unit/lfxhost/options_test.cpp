@@ -104,6 +104,7 @@ TEST(OptionsTest, ErrorsNameTheProblem) {
         {{"a", "--generate", "stereo", "1", "x"}, generateUsage},
         {{"--generate", "mono", "1", "x"}, "--generate: unknown layout 'mono' (expected stereo, quad, 5.1 or 7.1)"},
         {{"--generate", "stereo", "0", "x"}, "--generate: '0' is not a duration in seconds"},
+        {{"--apo=", "a", "b"}, "--apo needs the path of a module"},
 #ifndef _WIN32
         {{"--apo", "x.dll", "a", "b"},
          "--apo: this build hosts the module linked into it; loading a DLL needs the Windows build"},
