@@ -42,7 +42,7 @@ struct PackageRequest {
     std::string componentsFile;  // the effect components' module file name; empty for none
     std::vector<CLSID> componentClasses;
     std::vector<Setting> settings;  // initial endpoint settings, later ones winning
-    GUID extensionId{};             // fresh for every new extension package
+    GUID extensionId{};             // the same for every build of one extension
     std::string driverDate;         // "MM/DD/YYYY"
 };
 

@@ -1,10 +1,10 @@
 #include "tools/inf/inf_verb.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -16,9 +16,11 @@
 #include "tools/com_ptr.h"
 #include "tools/com_session.h"
 #include "tools/exit_status.h"
+#include "tools/guid_parse.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
+#include "tools/inf/name_based_guid.h"
 #include "tools/options.h"
 #include "tools/settings_file.h"
 #include "wave/file_io.h"
@@ -77,16 +79,25 @@ bool ReadRecord(GetClassObjectFunction getClassObject, const CLSID& clsid, ApoRe
     return true;
 }
 
-// A random (version 4) GUID: every new extension package needs an ExtensionId of its own.
-GUID FreshGuid() {
-    std::random_device random;
-    GUID guid{};
-    guid.Data1 = random();
-    guid.Data2 = static_cast<std::uint16_t>(random());
-    guid.Data3 = static_cast<std::uint16_t>((random() & 0x0FFF) | 0x4000);
-    for (auto& byte : guid.Data4) byte = static_cast<unsigned char>(random());
-    guid.Data4[0] = static_cast<unsigned char>((guid.Data4[0] & 0x3F) | 0x80);
-    return guid;
+// The namespace of the ExtensionIds this tool derives.
+constexpr GUID kExtensionIdSpace = {0xFB274D59, 0xB520, 0x4170, {0x98, 0x76, 0x51, 0x55, 0x4C, 0x39, 0x35, 0x68}};
+
+// The ExtensionId when --extension-id gives none: derived from what makes the extension what it
+// is, the APO's class, its software component and the device it extends (ids compared without
+// case, as setup compares them). Every build of the package is then the same extension, and its
+// newest DriverVer replaces the one installed instead of being added beside it.
+GUID ExtensionIdOf(const PackageRequest& request) {
+    std::string name = GuidText(request.apo.clsid) + "\nSWC\\" + request.hardwareId + "\n" + request.audioDeviceId;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return NameBasedGuid(kExtensionIdSpace, name);
+}
+
+// The file a module is installed as: the path's last element, with ".dll" added when it has no
+// extension, as LoadLibrary adds it.
+std::string ModuleFileName(const std::string& path) {
+    std::string name = FileName(path);
+    if (name.find('.') == std::string::npos) name += ".dll";
+    return name;
 }
 
 std::string Today() {
@@ -159,6 +170,51 @@ bool IsPlainId(const char* option, const std::string& id, std::string_view refus
     return true;
 }
 
+// The modules' file names as the package installs them, and the software component's id, which
+// defaults to the APO module's base name. They go into INF lines as they are, so they follow the
+// rules of --hwid; two modules in one package need two file names.
+bool NameModules(const InfOptions& options, PackageRequest* request, std::string* error) {
+    const char* rule = "may not contain , ; \" % or spaces, which INF lines cannot hold: rename the file";
+    request->apoFile = ModuleFileName(options.apoPath);
+    if (!IsPlainId("--apo", request->apoFile, ",;\"%", rule, error)) return false;
+    request->hardwareId = options.hardwareId;
+    if (request->hardwareId.empty()) request->hardwareId = request->apoFile.substr(0, request->apoFile.rfind('.'));
+    if (options.componentsPath.empty()) return true;
+    request->componentsFile = ModuleFileName(options.componentsPath);
+    if (!IsPlainId("--components", request->componentsFile, ",;\"%", rule, error)) return false;
+    std::string apo = request->apoFile, components = request->componentsFile;
+    for (std::string* name : {&apo, &components})
+        for (char& c : *name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (apo != components) return true;
+    *error = "--components: the effect components' module must be another file than the APO's";
+    return false;
+}
+
+// Whether the components module serves every component class the package registers for it. The
+// native program hosts no DLL, so only the Windows program can ask.
+bool ServesComponents(const std::string& path, std::string* error) {
+#ifdef _WIN32
+    ApoModule module;
+    if (!module.Load(path, error)) {
+        *error = "--components: " + *error;
+        return false;
+    }
+    for (int n = 1; n <= kComponentCount; ++n) {
+        ComPtr<IClassFactory> factory;
+        const HRESULT hr = module.getClassObject()(ComponentClassId(n), IID_IClassFactory, factory.ReceiveVoid());
+        if (FAILED(hr) || !factory) {
+            *error = "--components: " + path + " does not serve effect component " + std::to_string(n) + " " +
+                     GuidText(ComponentClassId(n)) + ": " + HresultText(FAILED(hr) ? hr : E_POINTER);
+            return false;
+        }
+    }
+#else
+    (void)path;
+    (void)error;
+#endif
+    return true;
+}
+
 bool IsOption(const std::string& argument, const std::string& option) {
     return argument == option || argument.compare(0, option.size() + 1, option + "=") == 0;
 }
@@ -180,6 +236,7 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         if (IsOption(argument, "--device")) target = &options->audioDeviceId;
         if (IsOption(argument, "--filter")) target = &options->filterReference;
         if (IsOption(argument, "--components")) target = &options->componentsPath;
+        if (IsOption(argument, "--extension-id")) target = &options->extensionId;
         if (IsOption(argument, "--out")) target = &options->outDir;
         if (IsOption(argument, "--settings")) target = &value;
         if (target == nullptr) {
@@ -205,7 +262,7 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
 
 std::string InfUsageText() {
     return "usage: lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]\n"
-           "                   [--settings FILE] --out DIR\n"
+           "                   [--extension-id ID] [--settings FILE] --out DIR\n"
            "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
            "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
            "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
@@ -216,6 +273,8 @@ std::string InfUsageText() {
            "                       placeholder, ROOT\\ZAVO_AUDIO_DEVICE)\n"
            "  --filter REF         the reference string of the device's filter with the endpoint (default: Wave)\n"
            "  --components DLL     also register the six effect component classes of DLL\n"
+           "  --extension-id ID    the extension INF's ExtensionId (default: derived from the class id, --hwid\n"
+           "                       and --device, so every build of the package is the same extension)\n"
            "  --settings FILE      initial endpoint settings, in lfxhost's settings format\n";
 }
 
@@ -236,16 +295,18 @@ int RunInfVerb(int argc, const char* const* argv) {
     for (const std::string& file : options.settingsFiles) {
         if (!ReadSettingsFile(file, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
     }
-    request.apoFile = FileName(options.apoPath);
-    request.hardwareId = options.hardwareId;
-    if (request.hardwareId.empty()) request.hardwareId = request.apoFile.substr(0, request.apoFile.rfind('.'));
+    if (!NameModules(options, &request, &error)) return ReportError(kWho, error, kUsageError);
     if (!options.audioDeviceId.empty()) request.audioDeviceId = options.audioDeviceId;
     if (!options.filterReference.empty()) request.filterReference = options.filterReference;
     if (!options.componentsPath.empty()) {
-        request.componentsFile = FileName(options.componentsPath);
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
     }
-    request.extensionId = FreshGuid();
+    if (!options.extensionId.empty() && !ParseGuid(options.extensionId, &request.extensionId)) {
+        return ReportError(kWho,
+                           "--extension-id: '" + options.extensionId +
+                               "' is not a GUID of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
+                           kUsageError);
+    }
     request.driverDate = Today();
 
     const ComApartment apartment;
@@ -258,6 +319,10 @@ int RunInfVerb(int argc, const char* const* argv) {
 #endif
     if (!module.Load(modulePath, &error)) return ReportError(kWho, error, kRunFailed);
     if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return ReportError(kWho, error, kRunFailed);
+    if (!options.componentsPath.empty() && !ServesComponents(options.componentsPath, &error)) {
+        return ReportError(kWho, error, kRunFailed);
+    }
+    if (options.extensionId.empty()) request.extensionId = ExtensionIdOf(request);
 
     std::filesystem::path folder;
     if (!wave::ToFilePath(options.outDir, &folder)) {

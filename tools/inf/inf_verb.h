@@ -1,5 +1,5 @@
 // lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]
-//             [--settings FILE] --out DIR
+//             [--extension-id ID] [--settings FILE] --out DIR
 // Writes the driver package's INF files for the APO in DLL (see inf_package.h) into DIR. The
 // record comes from the module itself: the Windows program loads DLL; the native program uses
 // the module linked into it and takes only DLL's file name.
@@ -17,6 +17,7 @@ struct InfOptions {
     std::string audioDeviceId;    // empty: the package's placeholder device
     std::string filterReference;  // empty: "Wave"
     std::string componentsPath;
+    std::string extensionId;  // empty: derived from the class id, the hardware id and the device
     std::vector<std::string> settingsFiles;
     std::string outDir;
     bool help = false;

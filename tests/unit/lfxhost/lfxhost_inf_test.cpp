@@ -3,11 +3,13 @@
 // usage errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/skipped_in_this_build.h"
 #include "tool_test_files.h"
 #include "run_tool.h"
 
@@ -20,6 +22,15 @@ using tooltest::ToolResult;
 std::string ModulePath() {
     const std::string program = tooltest::ProgramPath();
     return program.substr(0, program.find_last_of("/\\") + 1) + "ZAVOLFXAPO.dll";
+}
+
+// The effect components' module: the Windows program loads it, the native one takes its file name.
+std::string ComponentsPath() {
+#ifdef ZAVOFXCOMPONENTS_PATH
+    return tooltest::WindowsPath(ZAVOFXCOMPONENTS_PATH);
+#else
+    return "ZAVOFXCOMPONENTS.dll";
+#endif
 }
 
 // An INF file's text: UTF-16LE after a byte order mark, here all ASCII.
@@ -35,8 +46,9 @@ std::string InfText(const std::string& path) {
 }
 
 // Checks that the verb writes the three files into a new folder, with the module's class id,
-// friendly name and record values, the component classes, a settings file's value, and a fresh
-// extension id on every run.
+// friendly name and record values, the component classes and a settings file's value; and that
+// the extension id is the same for every run of one APO, component and device, another for another
+// component, or the one --extension-id gives.
 TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     tooltest::TempFolder folder;
     tooltest::TempFolder scratch;
@@ -45,7 +57,7 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
         settings << "# initial endpoint settings\nPKEY_Lfx_Component3Enable=1\n";
     }
     const std::string out = folder.Path("package");
-    const std::vector<std::string> args = {"inf",          "--apo", ModulePath(), "--components=ZAVOFXCOMPONENTS.dll",
+    const std::vector<std::string> args = {"inf",          "--apo", ModulePath(), "--components=" + ComponentsPath(),
                                            "--settings",   folder.Path("settings.txt"),
                                            "--hwid",       "ZAVO_TEST", "--device", "HDAUDIO\\FUNC_01&VEN_10EC",
                                            "--filter=Speaker", "--out", out};
@@ -76,11 +88,53 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
         const std::size_t at = text.find("ExtensionId = ");
         return at == std::string::npos ? std::string() : text.substr(at + 14, 38);
     };
-    result = RunTool(scratch, args);
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(extensionId(extension).size(), 38u);
-    EXPECT_NE(extensionId(extension), extensionId(InfText(out + "/zavolfxapo_extension.inf")));
+    const std::string first = extensionId(extension);
+    EXPECT_EQ(first.size(), 38u);
+    EXPECT_EQ(first[15], '5') << first;  // a name-based GUID
+    const auto idOfRun = [&](std::vector<std::string> extra) {
+        std::vector<std::string> run = args;
+        run.insert(run.end(), extra.begin(), extra.end());
+        const ToolResult again = RunTool(scratch, run);
+        EXPECT_EQ(again.status, 0) << again.err;
+        return extensionId(InfText(out + "/zavolfxapo_extension.inf"));
+    };
+    EXPECT_EQ(idOfRun({}), first);
+    EXPECT_EQ(idOfRun({"--hwid", "zavo_test"}), first);  // ids compare without case
+    EXPECT_NE(idOfRun({"--hwid", "ZAVO_OTHER"}), first);
+    EXPECT_NE(idOfRun({"--device", "HDAUDIO\\FUNC_01&VEN_8086"}), first);
+    EXPECT_EQ(idOfRun({"--extension-id", "{0C51229A-BAFE-50EA-8FEB-9C18B0DD1A02}"}),
+              "{0C51229A-BAFE-50EA-8FEB-9C18B0DD1A02}");
+
+    // A module named without its extension is the DLL, as LoadLibrary takes it.
+    const std::string bare = ModulePath().substr(0, ModulePath().size() - 4);
+    ASSERT_EQ(RunTool(scratch, {"inf", "--apo", bare, "--out", out}).status, 0);
+    EXPECT_NE(InfText(out + "/zavolfxapo.inf").find("%13%\\ZAVOLFXAPO.dll\r\n"), std::string::npos);
 }
+
+#ifdef _WIN32
+
+// Checks that a components module that does not serve the component classes fails the run, here
+// the APO module under another name, with no files written.
+TEST(LfxhostInfTest, RefusesAComponentsModuleWithoutTheComponents) {
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
+    const std::string other = folder.Path("other.dll");
+    std::filesystem::copy_file(ModulePath(), other);
+    const ToolResult result =
+        RunTool(scratch, {"inf", "--apo", ModulePath(), "--components", other, "--out", folder.Path("package")});
+    EXPECT_EQ(result.status, 1);
+    const std::string start = "lfxhost inf: --components: " + other + " does not serve effect component 1 {";
+    EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("}: 0x80040111 (CLASS_E_CLASSNOTAVAILABLE)\n"), std::string::npos) << result.err;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"other.dll"});
+}
+
+#else
+
+SKIPPED_IN_THIS_BUILD(TEST, LfxhostInfTest, RefusesAComponentsModuleWithoutTheComponents,
+                      "the native program takes only the components module's file name")
+
+#endif
 
 // Checks the usage errors: each is one line naming the problem, with exit status 2 and no files.
 TEST(LfxhostInfTest, RefusesBadArguments) {
@@ -104,6 +158,13 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
          "lfxhost inf: --filter: 'Wave\\1' may not contain , ; \" % \\ or spaces\n"},
         {{"inf", "--apo", ModulePath(), "--clsid", "{1234}", "--out", out},
          "lfxhost inf: --clsid: '{1234}' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
+        {{"inf", "--apo", ModulePath(), "--extension-id", "new", "--out", out},
+         "lfxhost inf: --extension-id: 'new' is not a GUID of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
+        {{"inf", "--apo", "My Apo;x.dll", "--out", out},
+         "lfxhost inf: --apo: 'My Apo;x.dll' may not contain , ; \" % or spaces, which INF lines cannot hold: "
+         "rename the file\n"},
+        {{"inf", "--apo", ModulePath(), "--components", "zavolfxapo.DLL", "--out", out},
+         "lfxhost inf: --components: the effect components' module must be another file than the APO's\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

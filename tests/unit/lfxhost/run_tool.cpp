@@ -40,10 +40,9 @@ int RunWithPipe(const std::string& command, const std::string& path) {
 
 }  // namespace
 
-std::string ProgramPath() {
-    std::string path = LFXHOST_PATH;
+std::string WindowsPath(std::string path) {
 #ifdef _WIN32
-    // The build names the program by its Unix path; under Wine the root is drive Z:.
+    // The build names its files by their Unix paths; under Wine the root is drive Z:.
     if (!path.empty() && path[0] == '/') {
         std::replace(path.begin(), path.end(), '/', '\\');
         path = "Z:" + path;
@@ -51,6 +50,8 @@ std::string ProgramPath() {
 #endif
     return path;
 }
+
+std::string ProgramPath() { return WindowsPath(LFXHOST_PATH); }
 
 std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -17,6 +17,9 @@ struct ToolResult {
 // The program's path as this test program must name it (drive Z: under Wine).
 std::string ProgramPath();
 
+// A path the build gave, as the program under test takes it: under Wine a Unix path is on drive Z:.
+std::string WindowsPath(std::string path);
+
 // A text file's content with the CRs of Windows line ends removed.
 std::string ReadText(const std::string& path);
 
