@@ -69,28 +69,32 @@ private:
         return true;
     }
 
+    // Each change on a tone run of its own, with the changes before it (earlier, or as early and
+    // given first) as initial settings in their order: the changes add up as in one run, and no
+    // change's fade is cut short by the next change or taken for the next change's.
     bool MeasureChanges() {
-        if (request_.changes.empty()) return true;
-        double last = 0.0;
-        for (const TimedChange& change : request_.changes) last = std::max(last, change.seconds);
         const auto period = static_cast<std::uint32_t>(std::max(2L, std::lround(rate_ / kToneHz)));
-        RunResult run;
-        const std::vector<float> tone = Tone(FramesOf(last + kTailSeconds, rate_), period, amplitude_);
-        if (!RunApo(request_.setup, tone, request_.changes, &run, error_)) return Failed("tone run");
-        const std::vector<double> level = LevelEnvelope(run.output, run.outputChannels, period);
-        std::vector<std::uint64_t> frames;
-        for (const TimedChange& change : request_.changes) frames.push_back(FramesOf(change.seconds, rate_));
-        for (std::size_t i = 0; i < request_.changes.size(); ++i) {
-            // A change's stretch ends at the next later change.
-            std::uint64_t end = level.size();
-            for (std::uint64_t other : frames) {
-                if (other > frames[i]) end = std::min(end, other);
+        const std::vector<TimedChange>& changes = request_.changes;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            std::vector<std::size_t> before;
+            for (std::size_t k = 0; k < changes.size(); ++k) {
+                if (changes[k].seconds < changes[i].seconds || (changes[k].seconds == changes[i].seconds && k < i)) {
+                    before.push_back(k);
+                }
             }
+            std::stable_sort(before.begin(), before.end(),
+                             [&](std::size_t a, std::size_t b) { return changes[a].seconds < changes[b].seconds; });
+            RunSetup setup = request_.setup;
+            for (std::size_t k : before) setup.settings.push_back(changes[k].setting);
+            RunResult run;
+            const std::vector<float> tone = Tone(FramesOf(changes[i].seconds + kTailSeconds, rate_), period, amplitude_);
+            if (!RunApo(setup, tone, {changes[i]}, &run, error_)) return Failed("tone run");
+            const std::vector<double> level = LevelEnvelope(run.output, run.outputChannels, period);
             ChangeMeasurement change;
-            change.change = request_.changes[i];
-            change.changeFrame = frames[i];
-            change.phases = FindFadePhases(run.output, run.outputChannels, period, frames[i], end);
-            DrawEnvelope(level, period, end, &change);
+            change.change = changes[i];
+            change.changeFrame = FramesOf(changes[i].seconds, rate_);
+            change.phases = FindFadePhases(run.output, run.outputChannels, period, change.changeFrame, level.size());
+            DrawEnvelope(level, period, level.size(), &change);
             m_.changes.push_back(std::move(change));
         }
         return true;

@@ -156,4 +156,25 @@ TEST_F(MeasureZavolfxTest, ChangeShowsTheFadeDownTheHoldAndTheFadeUp) {
     EXPECT_EQ(m.changes[0].envelopeSeconds.size(), m.changes[0].envelopeDb.size());
 }
 
+// Checks that a change within the fade of the one before is still measured whole, from its own
+// change frame, and that the one before keeps its own fade.
+TEST_F(MeasureZavolfxTest, ChangeWithinTheFadeOfTheOneBeforeIsMeasuredWhole) {
+    MeasureRequest request = Request();
+    request.changes = {Change(0.55, "PKEY_Lfx_StereoOutSelect=0"), Change(0.5, "PKEY_Lfx_StereoOutSelect=1")};
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(Measure(request, &m, &error)) << error;
+    ASSERT_EQ(m.changes.size(), 2u);
+    for (const lfxhost::measure::ChangeMeasurement& change : m.changes) {
+        SCOPED_TRACE(change.change.seconds);
+        const lfxhost::measure::FadePhases& f = change.phases;
+        ASSERT_TRUE(f.found);
+        EXPECT_EQ(f.downStart, change.changeFrame + 1);
+        EXPECT_EQ(f.holdStart - f.downStart, 4799u);
+        EXPECT_EQ(f.holdEnd - f.holdStart, 3073u);
+        EXPECT_EQ(f.upEnd - f.holdEnd, 4799u);
+        EXPECT_NEAR(f.levelAfter / f.levelBefore, 1.0, 1e-6);
+    }
+}
+
 }  // namespace
