@@ -47,7 +47,13 @@ void InstallInterruptHandlers() {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read or write blocked on a pipe returns, so the run notices at once.
     action.sa_flags = 0;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the caller set to be ignored stays ignored: nohup's SIGHUP, a shell's SIGINT
+        // for a background job.
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
     // A reader that goes away ends the output stream with EPIPE instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
 #endif

@@ -7,7 +7,8 @@
 
 namespace lfxhost {
 
-// Installs the handlers for the rest of the process.
+// Installs the handlers for the rest of the process; a signal the process inherited as ignored
+// stays ignored.
 void InstallInterruptHandlers();
 
 // The signal that asked the run to stop (on Windows 2 for every console event), or 0.

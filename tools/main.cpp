@@ -36,13 +36,16 @@ int Interrupted(const lfxhost::Summary& summary) {
     return lfxhost::InterruptExitStatus();
 }
 
+// An interrupt ends the write between blocks, which leaves nothing behind and an existing file as
+// it was.
 int Generate(const lfxhost::Options& options) {
     const DWORD mask = options.generateLayout->mask;
     std::string error;
-    if (!wave::WriteTestSignal(options.generatePath, lfxhost::PositionCount(mask), mask, kGeneratedRate,
-                               options.generateSeconds, &error)) {
-        return ReportError(kWho, "--generate: " + error, kRunFailed);
-    }
+    const bool written =
+        wave::WriteTestSignal(options.generatePath, lfxhost::PositionCount(mask), mask, kGeneratedRate,
+                              options.generateSeconds, &error, [] { return lfxhost::InterruptSignal() != 0; });
+    if (lfxhost::InterruptSignal() != 0) return Interrupted(lfxhost::Summary());
+    if (!written) return ReportError(kWho, "--generate: " + error, kRunFailed);
     return kSuccess;
 }
 
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
             std::fputs(lfxhost::VersionText().c_str(), stdout);
             return kSuccess;
         case lfxhost::Command::Generate:
+            lfxhost::InstallInterruptHandlers();
             return Generate(options);
         case lfxhost::Command::Process:
             break;

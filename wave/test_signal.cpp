@@ -41,7 +41,8 @@ void FillBlock(std::uint64_t firstFrame, std::size_t frames, std::uint16_t chann
 }
 
 bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t channelMask,
-                 std::uint32_t sampleRate, double seconds, std::string* error) {
+                 std::uint32_t sampleRate, double seconds, std::string* error,
+                 const std::function<bool()>& stopped) {
     if (!std::isfinite(seconds) || seconds < 0.0) {
         *error =
             "duration must be a non-negative number of seconds, not " + std::to_string(seconds);
@@ -66,6 +67,10 @@ bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t 
     const auto frames = static_cast<std::uint64_t>(frameCount);
     std::vector<float> block(kFramesPerBlock * channels);
     for (std::uint64_t first = 0; first < frames; first += kFramesPerBlock) {
+        if (stopped && stopped()) {
+            *error = "stopped";
+            return false;
+        }
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(kFramesPerBlock, frames - first));
         FillBlock(first, count, channels, sampleRate, block.data());
@@ -79,9 +84,10 @@ bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t 
 }  // namespace
 
 bool WriteTestSignal(const std::string& path, std::uint16_t channels, std::uint32_t channelMask,
-                     std::uint32_t sampleRate, double seconds, std::string* error) {
+                     std::uint32_t sampleRate, double seconds, std::string* error,
+                     const std::function<bool()>& stopped) {
     std::string text;
-    const bool written = WriteSignal(path, channels, channelMask, sampleRate, seconds, &text);
+    const bool written = WriteSignal(path, channels, channelMask, sampleRate, seconds, &text, stopped);
     if (error != nullptr) {
         *error = std::move(text);
     }

@@ -230,6 +230,7 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, OutputPathKindsAreRespected,
                       "FIFOs, symbolic links and POSIX modes are Linux things")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas,
                       "the test sends POSIX signals; Windows console events cannot be sent under Wine")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, IgnoredSignalStaysIgnored, "POSIX signal dispositions")
 #else
 
 // Checks what each kind of output path gets: a FIFO is written as a stream its reader receives
@@ -275,10 +276,28 @@ TEST_F(FilesAndStreamsTest, OutputPathKindsAreRespected) {
     }
 }
 
+// Waits until a temporary file is beside `output`: the run is then mid-way.
+void WaitForTemporaryFile(const std::string& output) {
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    for (int wait = 0; wait < 500; ++wait) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".tmp") return;
+        }
+        usleep(10000);
+    }
+}
+
+int ExitStatus(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Starts lfxhost reading standard input from a pipe this test keeps open, so the run is mid-way
-// (its temporary file exists) when the signal comes.
+// (its temporary file exists) when the signal comes. With `ignored`, the run starts with that
+// signal ignored, as nohup starts it; the pipe then closes after the signal so the run can end.
 int InterruptedRun(const std::string& program, const std::string& output, const Bytes& start, int signal,
-                   const std::string& errors) {
+                   const std::string& errors, int ignored = 0) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
     const pid_t child = fork();
@@ -287,26 +306,34 @@ int InterruptedRun(const std::string& program, const std::string& output, const 
         close(pipeEnds[1]);
         const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(err, 2);
+        if (ignored != 0) ::signal(ignored, SIG_IGN);
         execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[0]);
     if (write(pipeEnds[1], start.data(), start.size()) != static_cast<ssize_t>(start.size())) return -1;
-    // The temporary file appears beside the output once the header has been read.
-    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
-    for (int wait = 0; wait < 500; ++wait) {
-        bool temporary = false;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            temporary = temporary || entry.path().extension() == ".tmp";
-        }
-        if (temporary) break;
-        usleep(10000);
-    }
+    WaitForTemporaryFile(output);
     kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(pipeEnds[1]);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (ignored != 0) close(pipeEnds[1]);
+    const int status = ExitStatus(child);
+    if (ignored == 0) close(pipeEnds[1]);
+    return status;
+}
+
+// Starts `lfxhost --generate 7.1 600 output` and sends `signal` once it is writing.
+int InterruptedGenerate(const std::string& program, const std::string& output, int signal,
+                        const std::string& errors) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        execl(program.c_str(), program.c_str(), "--generate", "7.1", "600", output.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    WaitForTemporaryFile(output);
+    kill(child, signal);
+    return ExitStatus(child);
 }
 
 // Checks that SIGINT and SIGTERM mid-run leave no temporary file and the existing output as it
@@ -321,7 +348,23 @@ TEST_F(FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas) {
         EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")), "lfxhost: interrupted: nothing written\n");
         EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "kept.wav"}));
+
+        EXPECT_EQ(InterruptedGenerate(tooltest::ProgramPath(), output, signal, scratch.Path("err.txt")), status);
+        EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")), "lfxhost: interrupted: nothing written\n");
+        EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "kept.wav"}));
     }
+}
+
+// Checks that a signal the run was started with ignored stays ignored (nohup's SIGHUP): the run
+// goes on to the end of its input and replaces the output.
+TEST_F(FilesAndStreamsTest, IgnoredSignalStaysIgnored) {
+    const std::string output = folder.Path("kept.wav");
+    wave_test::WriteFileBytes(output, {'o', 'l', 'd'});
+    const Bytes start = RawWave(MakeFmt(1, 2, kRate, 16), Bytes(4, 0), 48000, 0xFFFFFFFFu);
+    EXPECT_EQ(InterruptedRun(tooltest::ProgramPath(), output, start, SIGHUP, scratch.Path("err.txt"), SIGHUP), 0);
+    EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")), "");
+    EXPECT_NE(FileBytes(output), (Bytes{'o', 'l', 'd'}));
 }
 
 #endif
