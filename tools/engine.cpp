@@ -40,6 +40,7 @@ constexpr double kHnsPerSecond = 1e7;
 struct ScheduledChange {
     std::uint64_t frame;
     const Setting* setting;
+    double seconds;  // as --change-at gave it
 };
 
 // A reader's or writer's reason with the file's name in front, unless the reason names it already.
@@ -278,7 +279,7 @@ bool HostRun::ScheduleChanges() {
                           static_cast<double>(streamFrames) / sampleRate_);
             return Fail(text);
         }
-        schedule_.push_back({frame, &change.setting});
+        schedule_.push_back({frame, &change.setting, change.seconds});
     }
     std::stable_sort(schedule_.begin(), schedule_.end(),
                      [](const ScheduledChange& a, const ScheduledChange& b) { return a.frame < b.frame; });
@@ -343,6 +344,13 @@ bool HostRun::Process() {
     }
     progress.Finish();
     if (!WriteOutput(nullptr, 0, true)) return false;
+    // An input of unknown length can end before a change is due; that change was never made.
+    for (std::size_t k = nextChange_; k < schedule_.size(); ++k) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--change-at %g: the stream ended at %.3f s; the change was not made",
+                      schedule_[k].seconds, static_cast<double>(inputFrames_ + droppedFrames_) / sampleRate_);
+        Warn(text);
+    }
     // A stream's shortfall shows only at its end.
     if (!reader_.frameCountChecked() && !reader_.warning().empty()) {
         Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
@@ -493,7 +501,7 @@ void HostRun::FillSummary(double processingSeconds) {
     }
     s.clippedSamples = levels_->clippedSamples();
     s.nonFiniteSamples = levels_->nonFiniteSamples();
-    s.changesRequested = static_cast<int>(schedule_.size());
+    s.changesRequested = static_cast<int>(nextChange_);
     s.changesDelivered = changesDelivered_;
 }
 

@@ -175,6 +175,19 @@ TEST_F(FilesAndStreamsTest, TruncatedStreamIsReadWithAWarning) {
     EXPECT_EQ(ReadWave(folder.Path("out.wav")).frames(), 2400u);
 }
 
+// Checks that a change due after the end of a stream of unknown length is reported as not made,
+// and not counted as made.
+TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
+    const std::string open = folder.Path("open.wav");
+    wave_test::WriteFileBytes(open, RawWave(MakeFmt(1, 2, kRate, 16), {0, 0, 0, 0}, 2400, 0xFFFFFFFFu));
+    const ToolResult result = RunTool(
+        scratch, {"--json", "--change-at", "1", "PKEY_Lfx_StereoOutSelect=1", "-", folder.Path("out.wav")}, open);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "lfxhost: warning: --change-at 1: the stream ended at 0.050 s; the change was not made\n");
+    EXPECT_NE(result.out.find("\"changesRequested\": 0,"), std::string::npos) << result.out;
+}
+
 // Checks RF64 out (--rf64 always) and back in: the header says RF64 with the sizes in ds64, and the
 // file is read back, processed again, with every frame.
 TEST_F(FilesAndStreamsTest, Rf64OutAndIn) {
