@@ -485,6 +485,7 @@ void HostRun::FillSummary(double processingSeconds) {
     s.outputMask = request_.outputMask;
     s.frames = levels_->frames();
     s.sampleRate = sampleRate_;
+    s.outputRate = outputRate_;
     s.periodFrames = periodFrames_;
     s.periods = periods_;
     s.latencyHns = latencyHns_;

@@ -33,8 +33,10 @@ double LatencyMs(const Summary& summary) {
     return static_cast<double>(summary.latencyHns) / 10000.0;
 }
 
+// The output's length: its frames at its own rate.
 double Seconds(const Summary& summary) {
-    return summary.sampleRate == 0 ? 0.0 : static_cast<double>(summary.frames) / summary.sampleRate;
+    const std::uint32_t rate = summary.outputRate != 0 ? summary.outputRate : summary.sampleRate;
+    return rate == 0 ? 0.0 : static_cast<double>(summary.frames) / rate;
 }
 
 std::string CostText(const Summary& s, const char* label, double microseconds) {
@@ -129,6 +131,7 @@ std::string FormatSummaryJson(const Summary& s) {
     text += "  \"warnings\": " + JsonList(s.warnings) + ",\n";
     text += "  \"frames\": " + std::to_string(s.frames) + ",\n";
     text += "  \"sampleRate\": " + std::to_string(s.sampleRate) + ",\n";
+    text += "  \"outputRate\": " + std::to_string(s.outputRate != 0 ? s.outputRate : s.sampleRate) + ",\n";
     text += "  \"periodFrames\": " + std::to_string(s.periodFrames) + ",\n";
     text += "  \"periods\": " + std::to_string(s.periods) + ",\n";
     text += "  \"latency\": {\"hns\": " + std::to_string(s.latencyHns) + ", \"frames\": " +

@@ -32,9 +32,12 @@ struct Summary {
     // Notices about the input, for example data shorter than declared.
     std::vector<std::string> warnings;
     DWORD outputMask = 0;
-    // Frames written, which is the input's frame count.
+    // Frames written, at the output's rate.
     std::uint64_t frames = 0;
+    // The rate the APO ran at, which periods and latency are counted in, and the output's rate
+    // (another with --output-rate; 0 for the same).
     std::uint32_t sampleRate = 0;
+    std::uint32_t outputRate = 0;
     std::uint32_t periodFrames = 0;
     std::uint64_t periods = 0;
     // GetLatency's answer and the same in frames.

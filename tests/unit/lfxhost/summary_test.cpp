@@ -41,6 +41,13 @@ lfxhost::Summary Example() {
 TEST(SummaryTest, DerivedFigures) {
     const lfxhost::Summary s = Example();
     EXPECT_EQ(lfxhost::RealTimeFactor(s), 4.0);
+    // Resampled output: its frames count at its own rate.
+    lfxhost::Summary resampled = s;
+    resampled.frames = 2 * s.frames;
+    resampled.outputRate = 2 * s.sampleRate;
+    EXPECT_EQ(lfxhost::RealTimeFactor(resampled), 4.0);
+    EXPECT_NE(lfxhost::FormatSummaryText(resampled).find("frames:     192000 (2.000 s)\n"), std::string::npos);
+    EXPECT_NE(lfxhost::FormatSummaryJson(resampled).find("\"outputRate\": 96000,"), std::string::npos);
     EXPECT_EQ(lfxhost::PeriodShare(s, 2500), 0.25);
     EXPECT_EQ(lfxhost::ChannelNames(0x63F, 8),
               (std::vector<std::string>{"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"}));
