@@ -1,5 +1,7 @@
 // lfxhost: runs an LFX APO over a wave file the way the audio engine does, and writes its output.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,9 +93,7 @@ int Process(const lfxhost::Options& options) {
     return kSuccess;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // Verbs other than processing a file, each given the command line from its own name on.
     struct Verb {
         const char* name;
@@ -124,4 +124,17 @@ int main(int argc, char** argv) {
     }
     lfxhost::InstallInterruptHandlers();
     return Process(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = Run(argc, argv);
+    // A report or help text that could not be written (a full disk, a closed pipe) fails the run.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno;
+        const std::string reason = error != 0 ? std::strerror(error) : "write error";
+        if (status == kSuccess) return ReportError(kWho, "cannot write to standard output: " + reason, kRunFailed);
+    }
+    return status;
 }

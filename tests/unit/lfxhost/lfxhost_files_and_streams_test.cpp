@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -244,7 +245,20 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, OutputPathKindsAreRespected,
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas,
                       "the test sends POSIX signals; Windows console events cannot be sent under Wine")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, IgnoredSignalStaysIgnored, "POSIX signal dispositions")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, UnwritableSummaryFailsTheRun, "/dev/full is a Linux device")
 #else
+
+// Checks that a summary that cannot be written fails the run, with the reason: standard output on
+// a device that is always full.
+TEST_F(FilesAndStreamsTest, UnwritableSummaryFailsTheRun) {
+    const std::string command = "\"" + tooltest::ProgramPath() + "\" --json \"" + input + "\" \"" +
+                                folder.Path("out.wav") + "\" >/dev/full 2>\"" + scratch.Path("err.txt") + "\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")),
+              "lfxhost: cannot write to standard output: No space left on device\n");
+}
 
 // Checks what each kind of output path gets: a FIFO is written as a stream its reader receives
 // (never replaced by a file), a symbolic link is followed and its target replaced while the link
