@@ -1,6 +1,7 @@
 #include "wave/byte_source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #ifdef _WIN32
@@ -114,12 +115,20 @@ const std::uint8_t* FileSource::FetchSome(std::uint64_t offset, std::size_t coun
         return nullptr;
     }
     const bool stream = size_ == kUnknownLength;
+    const std::uint64_t windowEnd = blockOffset_ + blockBytes_;
     // A stream hands out the last window again (a header looked at twice) without reading.
-    if (stream && offset >= blockOffset_ && offset + count <= blockOffset_ + blockBytes_) {
+    if (stream && offset >= blockOffset_ && offset + count <= windowEnd) {
         *got = count;
         return block_.data() + (offset - blockOffset_);
     }
-    if (!stream) {
+    // Bytes of the last window that a longer look from within it begins with.
+    std::size_t kept = 0;
+    if (stream && offset >= blockOffset_ && offset < windowEnd && position_ == windowEnd) {
+        // A stream keeps them and reads only the rest (a Wave64 header, read after the 12 bytes
+        // that tell the containers apart).
+        kept = static_cast<std::size_t>(windowEnd - offset);
+        std::memmove(block_.data(), block_.data() + (offset - blockOffset_), kept);
+    } else if (!stream) {
         if (offset > size_) {
             return nullptr;
         }
@@ -147,14 +156,14 @@ const std::uint8_t* FileSource::FetchSome(std::uint64_t offset, std::size_t coun
             }
         }
     }
-    const std::size_t read = std::fread(block_.data(), 1, count, file_);
-    position_ = offset + read;
+    const std::size_t read = std::fread(block_.data() + kept, 1, count - kept, file_);
+    position_ = offset + kept + read;
     blockOffset_ = offset;
-    blockBytes_ = read;
-    *got = read;
+    blockBytes_ = kept + read;
+    *got = kept + read;
     // A regular file may have shrunk since it was opened; a short read is then a failure, never
     // stale bytes. A stream's short read is its end, unless the stream reports an error.
-    if (read < count) {
+    if (kept + read < count) {
         failed_ = !stream || std::ferror(file_) != 0;
         if (!stream) {
             position_ = kUnknownPosition;

@@ -5,8 +5,14 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/wave/wave_bytes.h"
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
@@ -157,6 +163,29 @@ TEST(WaveFormats, ContainersAndStreamedSizes) {
         EXPECT_EQ(6.0f / 32768.0f, read[5]);
     }
 }
+
+#ifdef _WIN32
+SKIPPED_IN_THIS_BUILD(TEST, WaveFormats, Wave64ReadsFromAStream, "reads through a FIFO, a Linux thing")
+#else
+// Checks that Wave64 reads from a stream (a FIFO, which is never sought) as from a file: its
+// 40-byte header is looked at after the 12 bytes that tell the containers apart.
+TEST(WaveFormats, Wave64ReadsFromAStream) {
+    const Bytes file = Wave64(FmtBody(Fmt{}), Pcm16Samples({1, 2, 3, 4, 5, 6}));
+    const wave_test::ScratchFolder folder;
+    const std::string fifo = folder.File("in.w64");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { wave_test::WriteFileBytes(fifo, file); });
+    wave::WaveReader reader;
+    std::string error;
+    const bool opened = reader.Open(fifo, &error);
+    float read[8] = {};
+    const std::size_t frames = opened ? reader.Read(read, 8, &error) : 0;
+    writer.join();
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(frames, 3u) << error;
+    EXPECT_EQ(6.0f / 32768.0f, read[5]);
+}
+#endif
 
 // Checks that a Wave64 chunk whose 64-bit size would wrap the offset of the next chunk back onto
 // itself ends the walk instead of reading the same chunk for ever.
