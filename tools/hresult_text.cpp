@@ -53,6 +53,9 @@ std::string HresultText(HRESULT hr) {
                                         sizeof message, nullptr);
     std::string system(message, length);
     while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' ')) system.pop_back();
+    // Texts such as "Bad EXE format for %1." name their file by an insert this call cannot fill;
+    // the message around the code names the file already.
+    for (std::size_t at; (at = system.find("%1")) != std::string::npos;) system.replace(at, 2, "the file");
     if (!system.empty()) return std::string(text) + " (" + system + ")";
 #endif
     return text;
