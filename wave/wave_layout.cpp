@@ -93,6 +93,7 @@ public:
 private:
     bool ReadChunk(std::uint64_t offset, Chunk* chunk);
     bool TakeData(const Chunk& chunk);
+    void WarnIfSamplesFollow(const Chunk& chunk);
 
     ByteSource& source_;
     WaveLayout* layout_;
@@ -133,6 +134,25 @@ bool LayoutWalk::ReadChunk(std::uint64_t offset, Chunk* chunk) {
     return true;
 }
 
+// Whether four bytes can be a chunk's id: every registered id is printable characters.
+bool LooksLikeChunkId(const std::uint8_t* bytes) {
+    for (int i = 0; i < 4; ++i) {
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+    }
+    return true;
+}
+
+// A data chunk that declares no bytes and is followed by what is no chunk was most likely left so
+// by a writer that streamed and never came back to fill in the size. Nothing is read, as declared,
+// and the warning says why the result is empty.
+void LayoutWalk::WarnIfSamplesFollow(const Chunk& chunk) {
+    std::size_t got = 0;
+    const std::uint8_t* next = source_.FetchSome(chunk.body, 4, &got);
+    if (next == nullptr || got < 4 || LooksLikeChunkId(next)) return;
+    layout_->warning = "the data chunk declares 0 bytes, but more follows it; a writer that streamed may "
+                       "have left the size at 0, and nothing was read";
+}
+
 bool LayoutWalk::TakeData(const Chunk& chunk) {
     layout_->dataOffset = chunk.body;
     layout_->dataBytes = chunk.size;
@@ -142,6 +162,7 @@ bool LayoutWalk::TakeData(const Chunk& chunk) {
         layout_->dataToEnd = true;
         layout_->declared = false;
     }
+    if (layout_->dataBytes == 0 && !layout_->dataToEnd) WarnIfSamplesFollow(chunk);
     const std::uint64_t end = source_.size();
     if (end == kUnknownLength) {
         return true;

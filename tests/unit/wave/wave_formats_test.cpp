@@ -164,6 +164,31 @@ TEST(WaveFormats, ContainersAndStreamedSizes) {
     }
 }
 
+// Checks that an empty data chunk reads as empty, and that samples after it (a streaming writer
+// that left the size at 0) are named in a warning, while a chunk after it is not.
+TEST(WaveFormats, EmptyDataChunkWarnsOfSamplesAfterIt) {
+    const Bytes fmt = FmtBody(Fmt{});
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* warning;
+    } cases[] = {
+        {"SamplesAfter", RiffWave({Chunk("fmt ", fmt), CutChunk("data", 0, Pcm16Samples({1, 2, 3, 4}))}),
+         "the data chunk declares 0 bytes, but more follows it; a writer that streamed may have left the size "
+         "at 0, and nothing was read"},
+        {"ChunkAfter", RiffWave({Chunk("fmt ", fmt), Chunk("data", {}), Chunk("LIST", {'I', 'N', 'F', 'O'})}), ""},
+        {"NothingAfter", RiffWave({Chunk("fmt ", fmt), Chunk("data", {})}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wave::WaveReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.OpenMemory(c.file.data(), c.file.size(), &error)) << error;
+        EXPECT_EQ(reader.frameCount(), 0u);
+        EXPECT_EQ(reader.warning(), c.warning);
+    }
+}
+
 #ifdef _WIN32
 SKIPPED_IN_THIS_BUILD(TEST, WaveFormats, Wave64ReadsFromAStream, "reads through a FIFO, a Linux thing")
 #else
