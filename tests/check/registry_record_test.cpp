@@ -38,19 +38,27 @@ void WriteRecord(DWORD maxInstances) {
     test_registry::WriteString(kApoKey, WIDE("APOInterface0"), WIDE("{FD7F2B29-24D0-4B5C-B177-592C39F9CA10}"));
 }
 
+// How the class key is written: with InprocServer32, with the class key alone, or not at all.
+enum class ClassKey { kWithServer, kWithoutServer, kNone };
+
 struct RegistryCase {
     const char* name;
     bool writeRecord;
     DWORD maxInstances;
     const WCHAR* threadingModel;
+    ClassKey classKey;
     State expected;
+    const char* reasonPart;
 };
 
 const RegistryCase kRegistryCases[] = {
-    {"registered_as_reported", true, 0xFFFFFFFF, WIDE("Both"), State::Pass},
-    {"apartment_threaded", true, 0xFFFFFFFF, WIDE("Apartment"), State::Fail},
-    {"record_differs", true, 1, WIDE("Both"), State::Warn},
-    {"class_without_apo_record", false, 0, WIDE("Both"), State::Warn},
+    {"registered_as_reported", true, 0xFFFFFFFF, WIDE("Both"), ClassKey::kWithServer, State::Pass, "matches"},
+    {"apartment_threaded", true, 0xFFFFFFFF, WIDE("Apartment"), ClassKey::kWithServer, State::Fail, "Apartment"},
+    {"record_differs", true, 1, WIDE("Both"), ClassKey::kWithServer, State::Warn, "MaxInstances 1"},
+    {"class_without_apo_record", false, 0, WIDE("Both"), ClassKey::kWithServer, State::Warn, "has no record"},
+    {"class_without_server", false, 0, nullptr, ClassKey::kWithoutServer, State::Fail, "without InprocServer32"},
+    {"record_without_class", true, 0xFFFFFFFF, nullptr, ClassKey::kNone, State::Fail, "its class"},
+    {"nothing_registered", false, 0, nullptr, ClassKey::kNone, State::Pass, "not registered"},
 };
 
 class RegistryRecordTest : public ::testing::TestWithParam<RegistryCase> {
@@ -65,13 +73,32 @@ protected:
 TEST_P(RegistryRecordTest, JudgesTheRegisteredEntries) {
     const RegistryCase& c = GetParam();
     if (c.writeRecord) WriteRecord(c.maxInstances);
-    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr, WIDE("lfxcheckmodule.dll"));
-    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), c.threadingModel);
+    if (c.classKey == ClassKey::kWithServer) {
+        test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr, WIDE("lfxcheckmodule.dll"));
+        test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), c.threadingModel);
+    }
+    if (c.classKey == ClassKey::kWithoutServer) test_registry::WriteString(kClassKey, nullptr, WIDE("check module"));
     ModuleUnderCheck module;
     std::string error;
     ASSERT_TRUE(module.Load(&error)) << error;
     const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
     EXPECT_EQ(static_cast<int>(c.expected), static_cast<int>(result.state)) << result.reason;
+    EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos) << result.reason;
+}
+
+// Checks that a record value of the wrong type is named as such, not as missing.
+TEST(RegistryRecordTypeTest, WrongTypeIsNamed) {
+    WriteRecord(0xFFFFFFFF);
+    test_registry::WriteString(kApoKey, WIDE("MaxInstances"), WIDE("42"));
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), WIDE("Both"));
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
+    test_registry::DeleteTree(kApoKey);
+    test_registry::DeleteTree(kClassKey);
+    EXPECT_EQ(static_cast<int>(State::Warn), static_cast<int>(result.state)) << result.reason;
+    EXPECT_NE(result.reason.find("MaxInstances is not a REG_DWORD"), std::string::npos) << result.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryRecordTest, ::testing::ValuesIn(kRegistryCases),

@@ -35,24 +35,28 @@ public:
 
     bool open() const { return key_ != nullptr; }
 
-    bool Number(const WCHAR* name, DWORD* value) const {
+    // What a value read finds: nothing, a value of another type (or size), or the value.
+    enum class Found { kMissing, kWrongType, kValue };
+
+    Found Number(const WCHAR* name, DWORD* value) const {
         DWORD type = 0;
         DWORD size = sizeof *value;
-        return RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-               type == REG_DWORD && size == sizeof *value;
+        const LONG status = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        if (status == ERROR_FILE_NOT_FOUND) return Found::kMissing;
+        return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof *value ? Found::kValue
+                                                                                      : Found::kWrongType;
     }
-    bool Text(const WCHAR* name, WideText* value) const {
+    Found Text(const WCHAR* name, WideText* value) const {
         WCHAR buffer[512] = {};
         DWORD type = 0;
         DWORD size = sizeof buffer - sizeof(WCHAR);
-        if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-            type != REG_SZ) {
-            return false;
-        }
+        const LONG status = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        if (status == ERROR_FILE_NOT_FOUND) return Found::kMissing;
+        if (status != ERROR_SUCCESS || type != REG_SZ) return Found::kWrongType;
         WideText text(buffer, size / sizeof(WCHAR));
         while (!text.empty() && text.back() == 0) text.pop_back();
         *value = text;
-        return true;
+        return Found::kValue;
     }
 
 private:
@@ -121,10 +125,15 @@ std::vector<std::string> RegistryDifferences(const RegistryKeyReader& key, const
         {WIDE("MaxInstances"), "MaxInstances", record.u32MaxInstances},
         {WIDE("NumAPOInterfaces"), "NumAPOInterfaces", record.u32NumAPOInterfaces},
     };
+    using Found = RegistryKeyReader::Found;
+    const auto absent = [&](Found found, const std::string& shown, const char* type) {
+        if (found == Found::kMissing) differences.push_back(shown + " missing");
+        if (found == Found::kWrongType) differences.push_back(shown + " is not a " + type);
+        return found != Found::kValue;
+    };
     for (const auto& number : numbers) {
         DWORD value = 0;
-        if (!key.Number(number.name, &value)) {
-            differences.push_back(std::string(number.shown) + " missing");
+        if (absent(key.Number(number.name, &value), number.shown, "REG_DWORD")) {
         } else if (value != number.value) {
             differences.push_back(std::string(number.shown) + " " + std::to_string(value) + " (the object says " +
                                   std::to_string(number.value) + ")");
@@ -140,8 +149,7 @@ std::vector<std::string> RegistryDifferences(const RegistryKeyReader& key, const
     };
     for (const auto& text : texts) {
         WideText value;
-        if (!key.Text(text.name, &value)) {
-            differences.push_back(std::string(text.shown) + " missing");
+        if (absent(key.Text(text.name, &value), text.shown, "REG_SZ")) {
         } else if (value != WideText(text.value)) {
             differences.push_back(std::string(text.shown) + " \"" + Narrow(value) + "\" (the object says \"" +
                                   Narrow(text.value) + "\")");
@@ -151,8 +159,7 @@ std::vector<std::string> RegistryDifferences(const RegistryKeyReader& key, const
         const std::string name = "APOInterface" + std::to_string(i);
         WideText value;
         const std::string expected = GuidText(record.iidAPOInterfaceList[i]);
-        if (!key.Text(Widen(name).c_str(), &value)) {
-            differences.push_back(name + " missing");
+        if (absent(key.Text(Widen(name).c_str(), &value), name, "REG_SZ")) {
         } else if (Narrow(value) != expected) {
             differences.push_back(name + " " + Narrow(value) + " (the object says " + expected + ")");
         }
@@ -203,16 +210,26 @@ Result RegistrationCheck(const Target& target) {
     }
     const std::string clsid = GuidText(target.clsid);
     const RegistryKeyReader apoKey(Widen("AudioEngine\\AudioProcessingObjects\\" + clsid));
+    const RegistryKeyReader classKey(Widen("CLSID\\" + clsid));
     const RegistryKeyReader inproc(Widen("CLSID\\" + clsid + "\\InprocServer32"));
     std::vector<std::string> differences;
     if (apoKey.open()) differences = RegistryDifferences(apoKey, *record);
     CoTaskMemFree(record);
     const std::string summary = "record freed with CoTaskMemFree, class id, connection counts, frame counts and " +
                                 std::string("interfaces consistent");
-    if (!apoKey.open() && !inproc.open()) return Pass(summary + "; the class is not registered, so no registry entry was compared");
-    if (!inproc.open()) return Fail("the APO record is registered but CLSID\\" + clsid + "\\InprocServer32 is missing");
+    if (!apoKey.open() && !classKey.open()) {
+        return Pass(summary + "; the class is not registered, so no registry entry was compared");
+    }
+    if (!classKey.open()) {
+        return Fail("the APO record is registered but its class CLSID\\" + clsid + " is not: the engine cannot "
+                    "create it");
+    }
+    if (!inproc.open()) {
+        return Fail("CLSID\\" + clsid + " is registered without InprocServer32: the class cannot be created");
+    }
     WideText threading;
-    if (!inproc.Text(WIDE("ThreadingModel"), &threading) || threading != WideText(WIDE("Both"))) {
+    if (inproc.Text(WIDE("ThreadingModel"), &threading) != RegistryKeyReader::Found::kValue ||
+        threading != WideText(WIDE("Both"))) {
         return Fail("InprocServer32 gives ThreadingModel \"" + Narrow(threading) +
                     "\"; it must be \"Both\": the engine calls the object on its own threads");
     }
