@@ -1,5 +1,6 @@
-// Writes the picture to its path the way the tool writes every output: into a temporary file
-// beside it, renamed over the path only when complete, and never over anything but a regular file.
+// Writes the picture to its path the way the tool writes every output (wave/output_file.h): a
+// regular file is replaced whole, keeping its mode, only once complete; a symbolic link is followed;
+// a FIFO or device is written as a stream.
 #pragma once
 
 #include <string>

@@ -137,7 +137,7 @@ TEST_F(MeasureEndToEndTest, ErrorsAndOutputsThatNeverDestroy) {
     std::filesystem::create_directory(folderPath);
     ToolResult result = RunTool(scratch, With({"--plot", folderPath}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "lfxhost measure: " + folderPath + " is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(folderPath));
 
     const std::string plot = folder.Path("old.svg");
