@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "wave/file_io.h"
 
 #include "wave/wave_format.h"
 #include "wave/wave_header.h"
@@ -40,6 +44,25 @@ void FillBlock(std::uint64_t firstFrame, std::size_t frames, std::uint16_t chann
     }
 }
 
+// Whether `bytes` fit in the space left where `path` goes: a length that cannot is refused before
+// the disk is filled with it. A stream, or a folder whose space cannot be told, is not asked.
+bool Fits(const std::string& path, std::uint64_t bytes, std::string* error) {
+    std::filesystem::path target;
+    if (path == "-" || !ToFilePath(path, &target)) return true;
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(target, code);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return true;
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::space_info space = std::filesystem::space(folder, code);
+    if (code || bytes <= space.available) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "the file would take %.1f GB, but only %.1f GB are free there",
+                  static_cast<double>(bytes) / 1e9, static_cast<double>(space.available) / 1e9);
+    *error = text;
+    return false;
+}
+
 bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t channelMask,
                  std::uint32_t sampleRate, double seconds, std::string* error,
                  const std::function<bool()>& stopped) {
@@ -58,6 +81,7 @@ bool WriteSignal(const std::string& path, std::uint16_t channels, std::uint32_t 
         *error = text;
         return false;
     }
+    if (!Fits(path, static_cast<std::uint64_t>(frameCount) * channels * 4u, error)) return false;
     WriterOptions options;
     options.expectedFrames = static_cast<std::uint64_t>(frameCount);
     WaveWriter writer;

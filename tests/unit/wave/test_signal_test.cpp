@@ -60,6 +60,11 @@ TEST(TestSignal, RefusesBadArguments) {
     EXPECT_FALSE(wave::WriteTestSignal(path, 2, 0, 48000, std::nan(""), &error));
     EXPECT_FALSE(wave::WriteTestSignal(path, 2, 0, 48000, 1e300, &error));
     EXPECT_EQ("duration of 1e+300 s is too long", error);
+    // 1.5 PB: more than any disk here has free. Refused before the first block; were it not, the
+    // write would stop after a few blocks instead of filling the disk.
+    int blocks = 0;
+    EXPECT_FALSE(wave::WriteTestSignal(path, 8, 0, 48000, 1e9, &error, [&] { return ++blocks > 3; }));
+    EXPECT_EQ(0u, error.find("the file would take 1536000.0 GB, but only ")) << error;
     EXPECT_TRUE(folder.Names().empty());
 }
 
