@@ -43,6 +43,29 @@ struct ScheduledChange {
     double seconds;  // as --change-at gave it
 };
 
+// What is wrong with a channel mask that names more or fewer speaker positions than the file has
+// channels, or nothing: channel c goes with the mask's c-th position, so some channels then have
+// no position, or some positions no channel.
+std::string MaskMismatch(const UNCOMPRESSEDAUDIOFORMAT& file) {
+    const DWORD mask = file.dwChannelMask;
+    const unsigned positions = PositionCount(mask);
+    const unsigned channels = file.dwSamplesPerFrame;
+    if (mask == 0 || positions == channels) return {};
+    char text[200];
+    if (positions < channels) {
+        std::snprintf(text, sizeof text,
+                      "its channel mask 0x%lX names %u speaker positions for %u channels: channels %u to %u have "
+                      "no position",
+                      static_cast<unsigned long>(mask), positions, channels, positions + 1, channels);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "its channel mask 0x%lX names %u speaker positions for %u channels: the last %u positions "
+                      "have no channel",
+                      static_cast<unsigned long>(mask), positions, channels, positions - channels);
+    }
+    return text;
+}
+
 // A reader's or writer's reason with the file's name in front, unless the reason names it already.
 std::string AboutFile(const std::string& path, const std::string& reason) {
     return reason.find(path) != std::string::npos ? reason : path + ": " + reason;
@@ -162,6 +185,8 @@ bool HostRun::OpenInput() {
     if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(InputName(request_.inputPath), reason));
     if (!reader_.warning().empty()) Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
     file_ = DescribeWaveSamples(reader_.format());
+    const std::string mismatch = MaskMismatch(file_);
+    if (!mismatch.empty()) Warn(AboutFile(InputName(request_.inputPath), mismatch));
     return true;
 }
 

@@ -189,6 +189,29 @@ TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
     EXPECT_NE(result.out.find("\"changesRequested\": 0,"), std::string::npos) << result.out;
 }
 
+// Checks that a channel mask with more or fewer positions than the file's channels is warned of,
+// naming what goes unused, and that a mask that fits says nothing.
+TEST_F(FilesAndStreamsTest, MaskThatDoesNotFitTheChannelsIsWarnedOf) {
+    const struct {
+        const char* name;
+        wave_test::Bytes file;
+        const char* warning;
+    } cases[] = {
+        {"fewer", RawWave(MakeFmt(3, 6, kRate, 32, 0x3), Floats({0, 0, 0, 0, 0, 0}), 480),
+         "its channel mask 0x3 names 2 speaker positions for 6 channels: channels 3 to 6 have no position"},
+        {"more", RawWave(MakeFmt(3, 2, kRate, 32, 0x3F), Floats({0, 0}), 480),
+         "its channel mask 0x3F names 6 speaker positions for 2 channels: the last 4 positions have no channel"},
+        {"fits", RawWave(MakeFmt(3, 2, kRate, 32, 0x3), Floats({0, 0}), 480), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = folder.Path(std::string(c.name) + ".wav");
+        wave_test::WriteFileBytes(in, c.file);
+        const ToolResult result = RunTool(scratch, {"--quiet", in, folder.Path("out.wav")});
+        EXPECT_EQ(result.err, c.warning == nullptr ? "" : "lfxhost: warning: " + in + ": " + c.warning + "\n");
+    }
+}
+
 // Checks RF64 out (--rf64 always) and back in: the header says RF64 with the sizes in ds64, and the
 // file is read back, processed again, with every frame.
 TEST_F(FilesAndStreamsTest, Rf64OutAndIn) {
