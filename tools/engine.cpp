@@ -181,6 +181,12 @@ bool HostRun::OpenInput() {
     if (request_.inputPath != "-" && SameFile(request_.inputPath, request_.outputPath)) {
         return Fail("the output " + request_.outputPath + " is the input file; choose another output");
     }
+#ifndef _WIN32
+    // Standard output opened onto the input file would overwrite the input while it is read.
+    if (request_.inputPath != "-" && request_.outputPath == "-" && SameFile(request_.inputPath, "/dev/stdout")) {
+        return Fail("standard output is the input file " + request_.inputPath + "; choose another output");
+    }
+#endif
     std::string reason;
     if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(InputName(request_.inputPath), reason));
     if (!reader_.warning().empty()) Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));

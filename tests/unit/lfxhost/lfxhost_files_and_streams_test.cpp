@@ -269,7 +269,22 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsIt
                       "the test sends POSIX signals; Windows console events cannot be sent under Wine")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, IgnoredSignalStaysIgnored, "POSIX signal dispositions")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, UnwritableSummaryFailsTheRun, "/dev/full is a Linux device")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused, "a POSIX shell redirection")
 #else
+
+// Checks that standard output opened onto the input file is refused before anything is written,
+// and the input left as it was.
+TEST_F(FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused) {
+    const Bytes before = FileBytes(input);
+    const std::string command = "\"" + tooltest::ProgramPath() + "\" --quiet \"" + input + "\" - 1<>\"" + input +
+                                "\" 2>\"" + scratch.Path("err.txt") + "\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")),
+              "lfxhost: standard output is the input file " + input + "; choose another output\n");
+    EXPECT_EQ(FileBytes(input), before);
+}
 
 // Checks that a summary that cannot be written fails the run, with the reason: standard output on
 // a device that is always full.
