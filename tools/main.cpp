@@ -126,9 +126,7 @@ int Run(int argc, char** argv) {
     return Process(options);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     const int status = Run(argc, argv);
     // A report or help text that could not be written (a full disk, a closed pipe) fails the run.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -138,3 +136,32 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+#ifdef _WIN32
+// The argument as UTF-8, the encoding every name is read in (wave::ToFilePath).
+std::string Utf8(const wchar_t* text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return {};
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+    narrow.pop_back();  // the terminating zero
+    return narrow;
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+// The program takes the wide command line (linked with -municode, so wmain is the entry): the
+// narrow one is in the ANSI code page, which cannot hold every file name.
+int wmain(int argc, wchar_t** wideArguments) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(wideArguments[i]));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

@@ -4,9 +4,26 @@
 #include <exception>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace wave {
 
 bool ToFilePath(const std::string& text, std::filesystem::path* path) {
+#ifdef _WIN32
+    // Names are UTF-8 here (the program takes its command line so); Windows paths are wide. The
+    // narrow path constructor would read the text in the ANSI code page instead.
+    path->clear();
+    if (text.empty()) return true;
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+    *path = std::filesystem::path(wide);
+    return true;
+#else
     // The conversion reports bad encodings by throwing; callers here report errors as text.
     try {
         *path = std::filesystem::path(text);
@@ -15,6 +32,7 @@ bool ToFilePath(const std::string& text, std::filesystem::path* path) {
         path->clear();
         return false;
     }
+#endif
 }
 
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {

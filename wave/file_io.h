@@ -11,8 +11,8 @@
 namespace wave {
 
 // The path as std::filesystem sees it. Opening, renaming and removing all go through this one
-// conversion, so they always name the same file. Returns false when the text cannot be
-// converted (on Windows, bytes that are no character of the narrow encoding).
+// conversion, so they always name the same file. Names are UTF-8 (on Windows too, where lfxhost
+// takes its command line as UTF-8). Returns false when the text cannot be converted.
 bool ToFilePath(const std::string& text, std::filesystem::path* path);
 
 // std::fopen with a binary mode ("rb" or "wb"); null on failure, errno set.

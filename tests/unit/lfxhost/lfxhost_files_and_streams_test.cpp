@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "run_tool.h"
 #include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/wave/wave_bytes.h"
+#include "tools/json_text.h"
+#include "wave/file_io.h"
 
 namespace {
 
@@ -210,6 +213,22 @@ TEST_F(FilesAndStreamsTest, MaskThatDoesNotFitTheChannelsIsWarnedOf) {
         const ToolResult result = RunTool(scratch, {"--quiet", in, folder.Path("out.wav")});
         EXPECT_EQ(result.err, c.warning == nullptr ? "" : "lfxhost: warning: " + in + ": " + c.warning + "\n");
     }
+}
+
+// Checks that names outside ASCII (and, under Windows, outside the ANSI code page) work for the
+// input, the output and a settings file, and come out whole in the JSON summary.
+TEST_F(FilesAndStreamsTest, NamesOutsideAsciiWork) {
+    const std::string in = folder.Path("in \xE2\x98\x83 caf\xC3\xA9.wav");
+    const std::string out = folder.Path("\xD0\xB2\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4.wav");
+    const std::string settings = folder.Path("\xE8\xA8\xAD\xE5\xAE\x9A.txt");
+    WriteWave(in, FloatWave(2, kRate, 0x3), std::vector<float>(2 * 480, 0.25f));
+    std::filesystem::path settingsPath;
+    ASSERT_TRUE(wave::ToFilePath(settings, &settingsPath));
+    std::ofstream(settingsPath) << "PKEY_Lfx_MultiOutEnable=1\n";
+    const ToolResult result = RunTool(scratch, {"--json", "--settings", settings, in, out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadWave(out).frames(), 480u);
+    EXPECT_NE(result.out.find("\"path\": " + lfxhost::JsonString(in)), std::string::npos) << result.out;
 }
 
 // Checks RF64 out (--rf64 always) and back in: the header says RF64 with the sizes in ds64, and the

@@ -5,7 +5,12 @@
 #include <fstream>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -16,6 +21,19 @@ namespace {
 
 // Runs `command` with the bytes of `path` written to its standard input through a pipe, as a
 // program in a shell pipeline gets them (the shell's own file copiers may translate text).
+// Runs a command line given as UTF-8; under Windows through the wide call, so that names outside
+// the ANSI code page reach the program whole.
+int RunCommand(const std::string& command) {
+#ifdef _WIN32
+    const int length = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), length);
+    return _wsystem(wide.c_str());
+#else
+    return std::system(command.c_str());
+#endif
+}
+
 int RunWithPipe(const std::string& command, const std::string& path) {
 #ifdef _WIN32
     std::FILE* pipe = _popen(command.c_str(), "wb");
@@ -74,7 +92,7 @@ ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& ar
     command = "\"" + command + "\"";
 #endif
     ToolResult result;
-    const int status = pipeFrom.empty() ? std::system(command.c_str()) : RunWithPipe(command, pipeFrom);
+    const int status = pipeFrom.empty() ? RunCommand(command) : RunWithPipe(command, pipeFrom);
 #ifdef _WIN32
     result.status = status;
 #else
