@@ -199,7 +199,13 @@ bool Parser::TakeOption(std::string_view option) {
 bool ParseMeasureOptions(int argc, const char* const* argv, MeasureOptions* options, std::string* error) {
     error->clear();
     *options = MeasureOptions();
-    return Parser(argc, argv, options, error).Run();
+    if (!Parser(argc, argv, options, error).Run()) return false;
+    // The picture on standard output takes the place of the report, so the two cannot both go there.
+    if (!options->help && options->json && options->plotPath == "-") {
+        *error = "--plot - writes the picture instead of the report; --json has nowhere to go";
+        return false;
+    }
+    return true;
 }
 
 std::string MeasureUsageText() {

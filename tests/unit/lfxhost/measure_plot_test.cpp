@@ -108,6 +108,9 @@ TEST(MeasureOptionsTest, ParsesEveryOption) {
     const char* flag[] = {"measure", "--json=1"};
     EXPECT_FALSE(lfxhost::measure::ParseMeasureOptions(2, flag, &options, &error));
     EXPECT_EQ(error, "option '--json' takes no value");
+    const char* both[] = {"measure", "--plot", "-", "--json"};
+    EXPECT_FALSE(lfxhost::measure::ParseMeasureOptions(4, both, &options, &error));
+    EXPECT_EQ(error, "--plot - writes the picture instead of the report; --json has nowhere to go");
 }
 
 }  // namespace
