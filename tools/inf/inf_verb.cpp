@@ -215,6 +215,16 @@ bool ServesComponents(const std::string& path, std::string* error) {
     return true;
 }
 
+// Setup takes device and hardware ids of at most this many characters.
+constexpr std::size_t kMaxDeviceIdLength = 200;
+
+bool IsShortEnough(const char* option, const std::string& id, std::size_t most, const char* what, std::string* error) {
+    if (id.size() <= most) return true;
+    *error = std::string(option) + ": " + std::to_string(id.size()) + " characters, where " + what + " may have " +
+             std::to_string(kMaxDeviceIdLength) + " in all";
+    return false;
+}
+
 bool IsOption(const std::string& argument, const std::string& option) {
     return argument == option || argument.compare(0, option.size() + 1, option + "=") == 0;
 }
@@ -255,7 +265,9 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         *error = "--out DIR is required";
         return false;
     }
-    return IsPlainId("--hwid", options->hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
+    return IsShortEnough("--hwid", options->hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
+           IsShortEnough("--device", options->audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
+           IsPlainId("--hwid", options->hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
            IsPlainId("--device", options->audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
            IsPlainId("--filter", options->filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
 }

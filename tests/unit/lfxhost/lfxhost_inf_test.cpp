@@ -158,6 +158,8 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
          "lfxhost inf: --filter: 'Wave\\1' may not contain , ; \" % \\ or spaces\n"},
         {{"inf", "--apo", ModulePath(), "--clsid", "{1234}", "--out", out},
          "lfxhost inf: --clsid: '{1234}' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
+        {{"inf", "--apo", ModulePath(), "--hwid", std::string(197, 'A'), "--out", out},
+         "lfxhost inf: --hwid: 197 characters, where SWC\\<hwid> may have 200 in all\n"},
         {{"inf", "--apo", ModulePath(), "--extension-id", "new", "--out", out},
          "lfxhost inf: --extension-id: 'new' is not a GUID of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
         {{"inf", "--apo", "My Apo;x.dll", "--out", out},
