@@ -128,11 +128,20 @@ int Run(int argc, char** argv) {
 
 int Main(int argc, char** argv) {
     const int status = Run(argc, argv);
-    // A report or help text that could not be written (a full disk, a closed pipe) fails the run.
+    // A report or help text that could not be written (a full disk, say) fails the run. A reader
+    // that closed its pipe early (head) is no failure, as for other tools; the Windows runtime
+    // reports that as EINVAL.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         const int error = errno;
+#ifdef _WIN32
+        const bool readerGone = error == EPIPE || error == EINVAL;
+#else
+        const bool readerGone = error == EPIPE;
+#endif
         const std::string reason = error != 0 ? std::strerror(error) : "write error";
-        if (status == kSuccess) return ReportError(kWho, "cannot write to standard output: " + reason, kRunFailed);
+        if (status == kSuccess && !readerGone) {
+            return ReportError(kWho, "cannot write to standard output: " + reason, kRunFailed);
+        }
     }
     return status;
 }
