@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/check/module_under_check.h"
+#include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/server/test_registry.h"
 
 namespace checktest {
@@ -41,6 +42,15 @@ void WriteRecord(DWORD maxInstances) {
 // How the class key is written: with InprocServer32, with the class key alone, or not at all.
 enum class ClassKey { kWithServer, kWithoutServer, kNone };
 
+// InprocServer32 naming the module checked by its own path (the Windows check compares the file
+// named; natively the module is linked in and has none).
+void WriteServer(ModuleUnderCheck& module, const WCHAR* threadingModel) {
+    const WString server(module.target().modulePath.begin(), module.target().modulePath.end());
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr,
+                               server.empty() ? WString(WIDE("lfxcheckmodule.dll")) : server);
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), threadingModel);
+}
+
 struct RegistryCase {
     const char* name;
     bool writeRecord;
@@ -73,12 +83,9 @@ protected:
 TEST_P(RegistryRecordTest, JudgesTheRegisteredEntries) {
     const RegistryCase& c = GetParam();
     if (c.writeRecord) WriteRecord(c.maxInstances);
-    if (c.classKey == ClassKey::kWithServer) {
-        test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr, WIDE("lfxcheckmodule.dll"));
-        test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), c.threadingModel);
-    }
-    if (c.classKey == ClassKey::kWithoutServer) test_registry::WriteString(kClassKey, nullptr, WIDE("check module"));
     ModuleUnderCheck module;
+    if (c.classKey == ClassKey::kWithServer) WriteServer(module, c.threadingModel);
+    if (c.classKey == ClassKey::kWithoutServer) test_registry::WriteString(kClassKey, nullptr, WIDE("check module"));
     std::string error;
     ASSERT_TRUE(module.Load(&error)) << error;
     const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
@@ -90,8 +97,8 @@ TEST_P(RegistryRecordTest, JudgesTheRegisteredEntries) {
 TEST(RegistryRecordTypeTest, WrongTypeIsNamed) {
     WriteRecord(0xFFFFFFFF);
     test_registry::WriteString(kApoKey, WIDE("MaxInstances"), WIDE("42"));
-    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), WIDE("Both"));
     ModuleUnderCheck module;
+    WriteServer(module, WIDE("Both"));
     std::string error;
     ASSERT_TRUE(module.Load(&error)) << error;
     const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
@@ -103,6 +110,33 @@ TEST(RegistryRecordTypeTest, WrongTypeIsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryRecordTest, ::testing::ValuesIn(kRegistryCases),
                          [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+
+// Checks that a class registered from another file than the module checked is warned of, naming
+// that file: the engine would load it, not the module checked.
+TEST(RegistryRecordServerTest, AnotherFileIsNamed) {
+    WriteRecord(0xFFFFFFFF);
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr, WIDE("C:\\windows\\system32\\kernel32.dll"));
+    test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), WIDE("Both"));
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
+    test_registry::DeleteTree(kApoKey);
+    test_registry::DeleteTree(kClassKey);
+    EXPECT_EQ(static_cast<int>(State::Warn), static_cast<int>(result.state)) << result.reason;
+    EXPECT_NE(result.reason.find("registered from C:\\windows\\system32\\kernel32.dll, not from the module checked"),
+              std::string::npos)
+        << result.reason;
+}
+
+#else
+
+SKIPPED_IN_THIS_BUILD(TEST, RegistryRecordServerTest, AnotherFileIsNamed,
+                      "the native build hosts the module linked into it, not a file")
+
+#endif
 
 }  // namespace
 }  // namespace checktest

@@ -59,9 +59,51 @@ public:
         return Found::kValue;
     }
 
+#ifdef _WIN32
+    // The key's default value as a file path: REG_SZ, or REG_EXPAND_SZ with its variables
+    // expanded, as an INF's AddReg writes it.
+    bool Server(WideText* path) const {
+        WCHAR buffer[1024] = {};
+        DWORD type = 0;
+        DWORD size = sizeof buffer - sizeof(WCHAR);
+        if (RegQueryValueExW(key_, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ)) {
+            return false;
+        }
+        if (type == REG_SZ) {
+            *path = buffer;
+            return true;
+        }
+        WCHAR expanded[1024] = {};
+        const DWORD length = ExpandEnvironmentStringsW(buffer, expanded, 1024);
+        if (length == 0 || length > 1024) return false;
+        *path = expanded;
+        return true;
+    }
+#endif
+
 private:
     HKEY key_ = nullptr;
 };
+
+#ifdef _WIN32
+// Whether two paths name one file, by the file's identity rather than its spelling. False when
+// either cannot be opened.
+bool SameFile(const WideText& a, const WideText& b) {
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    const WideText* paths[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        const HANDLE file = CreateFileW(paths[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const BOOL read = GetFileInformationByHandle(file, &info[i]);
+        CloseHandle(file);
+        if (!read) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+#endif
 
 std::string Narrow(const WideText& text) {
     std::string narrow;
@@ -233,6 +275,15 @@ Result RegistrationCheck(const Target& target) {
         return Fail("InprocServer32 gives ThreadingModel \"" + Narrow(threading) +
                     "\"; it must be \"Both\": the engine calls the object on its own threads");
     }
+#ifdef _WIN32
+    // The engine loads the file the class names: another copy than the one checked would not
+    // show what was changed in this one.
+    WideText server;
+    if (!target.modulePath.empty() && (!inproc.Server(&server) || !SameFile(server, target.modulePath))) {
+        return Warn("the class is registered from " + (server.empty() ? std::string("no file") : Narrow(server)) +
+                    ", not from the module checked: the engine loads that file");
+    }
+#endif
     if (!apoKey.open()) return Warn("the class is registered but has no record under AudioEngine\\AudioProcessingObjects");
     if (!differences.empty()) return Warn("the registered record differs from the object's: " + Join(differences));
     return Pass(summary + "; the registered record matches value by value and ThreadingModel is \"Both\"");
