@@ -51,6 +51,17 @@ void WriteServer(ModuleUnderCheck& module, const WCHAR* threadingModel) {
     test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), threadingModel);
 }
 
+// The registration check on the module, with the keys the test wrote removed again after it.
+lfxhost::check::Result CheckRegistration(ModuleUnderCheck* module) {
+    std::string error;
+    const bool loaded = module->Load(&error);
+    const lfxhost::check::Result result =
+        loaded ? FindCheck("registration")->run(module->target()) : lfxhost::check::Fail("load: " + error);
+    test_registry::DeleteTree(kApoKey);
+    test_registry::DeleteTree(kClassKey);
+    return result;
+}
+
 struct RegistryCase {
     const char* name;
     bool writeRecord;
@@ -99,11 +110,7 @@ TEST(RegistryRecordTypeTest, WrongTypeIsNamed) {
     test_registry::WriteString(kApoKey, WIDE("MaxInstances"), WIDE("42"));
     ModuleUnderCheck module;
     WriteServer(module, WIDE("Both"));
-    std::string error;
-    ASSERT_TRUE(module.Load(&error)) << error;
-    const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
-    test_registry::DeleteTree(kApoKey);
-    test_registry::DeleteTree(kClassKey);
+    const lfxhost::check::Result result = CheckRegistration(&module);
     EXPECT_EQ(static_cast<int>(State::Warn), static_cast<int>(result.state)) << result.reason;
     EXPECT_NE(result.reason.find("MaxInstances is not a REG_DWORD"), std::string::npos) << result.reason;
 }
@@ -120,11 +127,7 @@ TEST(RegistryRecordServerTest, AnotherFileIsNamed) {
     test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), nullptr, WIDE("C:\\windows\\system32\\kernel32.dll"));
     test_registry::WriteString(kClassKey + WIDE("\\InprocServer32"), WIDE("ThreadingModel"), WIDE("Both"));
     ModuleUnderCheck module;
-    std::string error;
-    ASSERT_TRUE(module.Load(&error)) << error;
-    const lfxhost::check::Result result = FindCheck("registration")->run(module.target());
-    test_registry::DeleteTree(kApoKey);
-    test_registry::DeleteTree(kClassKey);
+    const lfxhost::check::Result result = CheckRegistration(&module);
     EXPECT_EQ(static_cast<int>(State::Warn), static_cast<int>(result.state)) << result.reason;
     EXPECT_NE(result.reason.find("registered from C:\\windows\\system32\\kernel32.dll, not from the module checked"),
               std::string::npos)
