@@ -17,6 +17,7 @@
 #include "tools/options.h"
 #include "tools/module_options.h"
 #include "tools/summary.h"
+#include "tools/wide_string.h"
 #include "wave/test_signal.h"
 
 namespace {
@@ -146,18 +147,6 @@ int Main(int argc, char** argv) {
     return status;
 }
 
-#ifdef _WIN32
-// The argument as UTF-8, the encoding every name is read in (wave::ToFilePath).
-std::string Utf8(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.pop_back();  // the terminating zero
-    return narrow;
-}
-#endif
-
 }  // namespace
 
 #ifdef _WIN32
@@ -165,7 +154,8 @@ std::string Utf8(const wchar_t* text) {
 // narrow one is in the ANSI code page, which cannot hold every file name.
 int wmain(int argc, wchar_t** wideArguments) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(wideArguments[i]));
+    // As UTF-8, the encoding every name is read in (wave::ToFilePath).
+    for (int i = 0; i < argc; ++i) arguments.push_back(lfxhost::Utf8(lfxhost::WideString(wideArguments[i])));
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -7,10 +7,9 @@
 
 #include "platform/platform.h"
 #include "tools/property_keys.h"
+#include "tools/wide_string.h"
 
 namespace lfxhost {
-
-using WideString = std::basic_string<WCHAR>;
 
 struct Setting {
     const SettingKey* key = nullptr;

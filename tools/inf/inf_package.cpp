@@ -5,6 +5,7 @@
 
 #include "tools/audio_format.h"
 #include "tools/inf/inf_identifiers.h"
+#include "tools/wide_string.h"
 
 namespace lfxhost::inf {
 namespace {
@@ -28,34 +29,6 @@ public:
 private:
     std::string text_;
 };
-
-std::string Utf8(const WideString& wide) {
-    std::string text;
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        std::uint32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;  // a lone surrogate cannot be written
-        }
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
 
 // A quoted INF string: quotes are doubled, and percent signs too, since %name% is a token.
 std::string Quoted(const std::string& text) {
