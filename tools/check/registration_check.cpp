@@ -5,6 +5,8 @@
 // InprocServer32 key must name the threading model "Both": the engine calls the object from its
 // own threads.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "tools/audio_format.h"
@@ -85,25 +87,6 @@ public:
 private:
     HKEY key_ = nullptr;
 };
-
-#ifdef _WIN32
-// Whether two paths name one file, by the file's identity rather than its spelling. False when
-// either cannot be opened.
-bool SameFile(const WideText& a, const WideText& b) {
-    BY_HANDLE_FILE_INFORMATION info[2] = {};
-    const WideText* paths[2] = {&a, &b};
-    for (int i = 0; i < 2; ++i) {
-        const HANDLE file = CreateFileW(paths[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        const BOOL read = GetFileInformationByHandle(file, &info[i]);
-        CloseHandle(file);
-        if (!read) return false;
-    }
-    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
-}
-#endif
 
 std::string Narrow(const WideText& text) {
     std::string narrow;
@@ -279,7 +262,10 @@ Result RegistrationCheck(const Target& target) {
     // The engine loads the file the class names: another copy than the one checked would not
     // show what was changed in this one.
     WideText server;
-    if (!target.modulePath.empty() && (!inproc.Server(&server) || !SameFile(server, target.modulePath))) {
+    std::error_code code;
+    if (!target.modulePath.empty() &&
+        (!inproc.Server(&server) ||
+         !std::filesystem::equivalent(std::filesystem::path(server), std::filesystem::path(target.modulePath), code))) {
         return Warn("the class is registered from " + (server.empty() ? std::string("no file") : Narrow(server)) +
                     ", not from the module checked: the engine loads that file");
     }
