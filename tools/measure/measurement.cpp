@@ -1,6 +1,7 @@
 #include "tools/measure/measurement.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <new>
 
@@ -71,31 +72,29 @@ private:
 
     // Each change on a tone run of its own, with the changes before it (earlier, or as early and
     // given first) as initial settings in their order: the changes add up as in one run, and no
-    // change's fade is cut short by the next change or taken for the next change's.
+    // change's fade is cut short by the next change or taken for the next change's. The
+    // measurements keep the order the changes were given in.
     bool MeasureChanges() {
         const auto period = static_cast<std::uint32_t>(std::max(2L, std::lround(rate_ / kToneHz)));
         const std::vector<TimedChange>& changes = request_.changes;
-        for (std::size_t i = 0; i < changes.size(); ++i) {
-            std::vector<std::size_t> before;
-            for (std::size_t k = 0; k < changes.size(); ++k) {
-                if (changes[k].seconds < changes[i].seconds || (changes[k].seconds == changes[i].seconds && k < i)) {
-                    before.push_back(k);
-                }
-            }
-            std::stable_sort(before.begin(), before.end(),
-                             [&](std::size_t a, std::size_t b) { return changes[a].seconds < changes[b].seconds; });
-            RunSetup setup = request_.setup;
-            for (std::size_t k : before) setup.settings.push_back(changes[k].setting);
+        std::vector<std::size_t> order(changes.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return changes[a].seconds < changes[b].seconds; });
+        m_.changes.resize(changes.size());
+        RunSetup setup = request_.setup;
+        for (const std::size_t i : order) {
             RunResult run;
             const std::vector<float> tone = Tone(FramesOf(changes[i].seconds + kTailSeconds, rate_), period, amplitude_);
             if (!RunApo(setup, tone, {changes[i]}, &run, error_)) return Failed("tone run");
             const std::vector<double> level = LevelEnvelope(run.output, run.outputChannels, period);
-            ChangeMeasurement change;
+            ChangeMeasurement& change = m_.changes[i];
             change.change = changes[i];
             change.changeFrame = FramesOf(changes[i].seconds, rate_);
             change.phases = FindFadePhases(run.output, run.outputChannels, period, change.changeFrame, level.size());
             DrawEnvelope(level, period, level.size(), &change);
-            m_.changes.push_back(std::move(change));
+            // The runs of later changes start with this one made.
+            setup.settings.push_back(changes[i].setting);
         }
         return true;
     }
