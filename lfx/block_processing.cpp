@@ -54,16 +54,17 @@ void CLfxApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** ppInputConnections, U
     const float* source = reinterpret_cast<const float*>(input->pBuffer);
     float* destination = reinterpret_cast<float*>(output->pBuffer);
     const std::uint32_t frames = input->u32ValidFrameCount;
-    if (frames <= kMaxBlockFrames) {
-        // Every usual period is one piece: no offsets to carry.
-        RunPiece(source, destination, frames);
-    } else {
+    if (frames > kMaxBlockFrames) {
         const std::uint32_t inChannels = inputFormat.dwSamplesPerFrame;
         const std::uint32_t outChannels = outputFormat.dwSamplesPerFrame;
         for (std::uint32_t offset = 0; offset < frames; offset += kMaxBlockFrames) {
             const std::uint32_t n = frames - offset < kMaxBlockFrames ? frames - offset : kMaxBlockFrames;
             RunPiece(source + std::size_t{offset} * inChannels, destination + std::size_t{offset} * outChannels, n);
         }
+    } else if (frames != 0) {
+        // Every usual period is one piece: no offsets to carry. An empty period runs no piece, so
+        // it neither takes a pending fade request nor configures in the hold.
+        RunPiece(source, destination, frames);
     }
     output->u32ValidFrameCount = input->u32ValidFrameCount;
     output->u32BufferFlags = input->u32BufferFlags;

@@ -322,6 +322,36 @@ TEST_F(EffectChainTest, ParametersAreSentOnlyWhileHolding) {
     EXPECT_EQ(expectedPerBlock, configuredPerBlock);
 }
 
+// Checks that an empty valid period runs nothing with every component present: no component
+// call, no setter, a pending fade request left for the next real block, and the start-up
+// configuration still made by the first real block of a fresh object.
+TEST_F(EffectChainTest, EmptyPeriodRunsNoPiece) {
+    EnableEverything();
+    CreateAndInitialize();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    log.Clear();
+    Process({});
+    EXPECT_EQ(std::vector<std::string>{}, log.Entries());
+    EXPECT_EQ(0u, outConnection.u32ValidFrameCount);
+    EXPECT_EQ(BUFFER_VALID, outConnection.u32BufferFlags);
+    Process(Constant(480, 0.25f));
+    EXPECT_EQ(1u, log.Matching("3:SetParam1").size());
+    EXPECT_EQ(1u, log.Matching("6:Process").size());
+
+    SettleStartupFade();
+    ASSERT_EQ(FadingIn, Host()->fade.GetState());
+    Host()->fadeRequested.store(1);
+    log.Clear();
+    Process({});
+    EXPECT_EQ(std::vector<std::string>{}, log.Entries());
+    EXPECT_EQ(1u, Host()->fadeRequested.load());
+    EXPECT_EQ(FadingIn, Host()->fade.GetState());
+    Process(Constant(480, 0.25f));
+    EXPECT_EQ(0u, Host()->fadeRequested.load());
+    EXPECT_EQ(FadingOut, Host()->fade.GetState());
+    EXPECT_EQ(1u, log.Matching("6:Process").size());
+}
+
 // Checks that a change of stereoOutSelect swaps components 4 and 5 only at the first block that
 // begins in the hold, after the fade-down, and that the fade-down, hold and fade-up take
 // 4800, 3072 and 4800 frames.
