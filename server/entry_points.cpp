@@ -76,13 +76,15 @@ STDAPI DllRegisterServer() {
 }
 
 // The class entries' scripts, the type library, then the APO record; the first failure ends it,
-// so that what lies behind it stays registered.
+// so that what lies behind it stays registered. What is already gone counts as removed, as the
+// scripts' missing keys do, so unregistering twice succeeds.
 STDAPI DllUnregisterServer() {
     for (ClassEntry& entry : serverModule.classTable) {
         const HRESULT hr = entry.registryHook(false);
         if (FAILED(hr)) return hr;
     }
-    const HRESULT hr = UnregisterModuleTypeLibrary();
+    HRESULT hr = UnregisterModuleTypeLibrary();
     if (FAILED(hr)) return hr;
-    return UnregisterApo(LfxApoRegistration.clsid);
+    hr = UnregisterApo(LfxApoRegistration.clsid);
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? S_OK : hr;
 }

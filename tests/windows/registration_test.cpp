@@ -136,6 +136,25 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
     ExpectNothingRegistered();
 }
 
+// Checks that unregistration can run again, and runs to the end when the type library is
+// already gone: the APO record and the class keys are removed and regsvr32 reports success.
+TEST_F(RegistrationTest, Regsvr32UnregistersWhatIsAlreadyGone) {
+    ASSERT_EQ(0, RunRegsvr32(L"/s \"" + DllPath() + L"\""));
+    ASSERT_EQ(0, RunRegsvr32(L"/u /s \"" + DllPath() + L"\""));
+    EXPECT_EQ(0, RunRegsvr32(L"/u /s \"" + DllPath() + L"\""));
+    ExpectNothingRegistered();
+
+    // The interface key is the type library's to remove; with the library's key deleted by hand
+    // the platform no longer knows it, so only the module's own entries are checked here.
+    ASSERT_EQ(0, RunRegsvr32(L"/s \"" + DllPath() + L"\""));
+    test_registry::DeleteTree(kTypeLibKey);
+    EXPECT_EQ(0, RunRegsvr32(L"/u /s \"" + DllPath() + L"\""));
+    EXPECT_FALSE(KeyExists(kApoKey));
+    EXPECT_FALSE(KeyExists(kClassKey));
+    EXPECT_FALSE(KeyExists(kProgId));
+    EXPECT_FALSE(KeyExists(kIndependentProgId));
+}
+
 // Checks DllRegisterServer called directly: the same registry content, and the caller's thread
 // locale back afterwards.
 TEST_F(RegistrationTest, DllRegisterServerRestoresTheThreadLocale) {

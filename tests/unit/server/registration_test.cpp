@@ -230,7 +230,8 @@ TEST_F(RegistrationTest, FailedClassScriptIsTakenOutAgain) {
 }
 
 // Checks each failure of unregistration: it stops at the first failing layer, whose error is
-// returned, and the layers behind it stay registered.
+// returned, and the layers behind it stay registered. A type library or an APO record that is
+// no longer registered is no failure, so unregistering twice succeeds.
 TEST_F(RegistrationTest, UnregistrationFailures) {
     const struct {
         const char* situation;
@@ -248,8 +249,10 @@ TEST_F(RegistrationTest, UnregistrationFailures) {
         {"type library unregistration refused",
          [] { portable::typelib::FailNextUnregistration(TYPE_E_REGISTRYACCESS); },
          TYPE_E_REGISTRYACCESS, false, true, true},
-        {"APO record already gone", [] { test_registry::DeleteTree(kApoKey); },
-         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false, false, false},
+        {"APO record already gone", [] { test_registry::DeleteTree(kApoKey); }, S_OK, false, false, false},
+        {"type library already gone", [] { test_registry::DeleteTree(kTypeLibKey); }, S_OK, false, false,
+         false},
+        {"everything already gone", [] { ASSERT_EQ(S_OK, DllUnregisterServer()); }, S_OK, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
