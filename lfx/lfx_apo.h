@@ -29,7 +29,7 @@
 #include "platform/platform.h"
 
 // The module's own interface: no operations; the object's COM identity. Its id is the module's
-// (server/module_identity.h).
+// (lfx/module_identity.h).
 struct IZAVOLFX : IUnknown {};
 
 // The COM root of CLfxApo: the reference count, or in a contained object the outer unknown, and

@@ -1,6 +1,6 @@
 #include "lfx/lfx_apo_registration.h"
 
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 
 const CRegApoProperties LfxApoRegistration(
     CLSID_ZAVOLFX, WIDE("ZAVO LFX APO"), WIDE("Copyright (c) ZAVO"), 1, 0, IID_IZAVOLFX,

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "lfx/lfx_apo.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "server/module_lock.h"
 
 namespace {

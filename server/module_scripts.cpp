@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "server/module_file.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "server/registry_script.h"
 
 namespace {

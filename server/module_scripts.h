@@ -10,7 +10,7 @@ constexpr WORD kClassScriptId = 102;
 
 // Reads script `id` from the module file, converts it from 8-bit text with the thread's code page
 // and runs it with the variables MODULE (the module's path), and APPID, CLSID and LIBID (the
-// module's ids in registry form, server/module_identity.h).
+// module's ids in registry form, lfx/module_identity.h).
 HRESULT RunModuleRegistryScript(WORD id, bool doRegister);
 
 // The registry hook of the ZAVOLFX class entry: script 102.

@@ -2,7 +2,7 @@
 
 #include "server/class_factory.h"
 #include "server/lfx_apo_object.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "server/module_lock.h"
 #include "server/module_scripts.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "tools/setting.h"
 
 namespace lfxhost {

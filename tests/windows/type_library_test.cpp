@@ -6,7 +6,7 @@
 
 #include "module_under_test.h"
 // Header-only constants: the program still links none of the module's code.
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 
 namespace {
 

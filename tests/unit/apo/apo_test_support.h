@@ -10,7 +10,7 @@
 #include "apo/media_type.h"
 #include "apo/registration.h"
 #include "lfx/lfx_apo_registration.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "platform/platform.h"
 #include "tests/support/float_format.h"
 #include "tools/com_ptr.h"

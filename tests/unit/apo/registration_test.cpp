@@ -6,7 +6,7 @@
 
 #include "apo/registration.h"
 #include "lfx/lfx_apo_registration.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "apo_test_support.h"
 #include "tests/support/skipped_in_this_build.h"
 

@@ -10,7 +10,7 @@
 #include "apo/media_type.h"
 #include "lfx/lfx_apo.h"
 #include "server/lfx_apo_object.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "tests/support/call_log.h"
 #include "tests/support/com_apartment.h"
 #include "tests/support/fake_component.h"

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "server/class_factory.h"
 #include "server/entry_points.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "server/module_lock.h"
 #include "server/server_module.h"
 #include "tests/support/skipped_in_this_build.h"

@@ -1,11 +1,11 @@
 // The module's identity: the class id of ZAVOLFX, the id of its interface IZAVOLFX, the type
 // library's id and the application id the class key names. This is the one definition the code
-// uses; the registry scripts receive the ids as replacement variables (module_scripts.cpp).
+// uses; the registry scripts receive the ids as replacement variables (server/module_scripts.cpp).
 // zavolfxapo.idl spells the first three out again, since widl cannot read C++; the type library
 // tests check that the compiled library carries exactly these ids.
 //
-// Header-only constants, so that the effect host's registration record (lfx/) can name the class
-// without linking the COM server.
+// It lives beside the effect host's registration record, which names the class; the COM server
+// above takes the ids from here. Header-only constants.
 #pragma once
 
 #include "platform/platform.h"
