@@ -98,7 +98,7 @@ public:
     HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR deviceId,
                                                      const PROPERTYKEY key) override;
 
-protected:
+private:
     // Settings readers. ReadSetting reads one VT_UI4 setting by its row of the readers' table and
     // stores it with an atomic exchange; ReadPostMixEffect settles component6Suppressed.
     void ReadSetting(SettingId setting);
@@ -129,7 +129,10 @@ protected:
     // The delay line that stands in for `stage`; only for stages that have one.
     DelayLine& DelayLineOf(ChainStage stage) { return delayLines[StageRow(stage).delayLine]; }
 
-public:
+private:
+    // Tests look at the state through this one seam (tests/unit/lfx/lfx_apo_test_seam.h).
+    friend class LfxApoTestSeam;
+
     IPropertyStore* systemEffectsProperties = nullptr;
     IPropertyStore* endpointProperties = nullptr;
     IMMDeviceEnumerator* deviceEnumerator = nullptr;

@@ -31,12 +31,12 @@ struct RestoreInstructionSet {
 // A value that tells the slot buffers were not written.
 constexpr float kSlotSentinel = -12345.0f;
 
-void FillSlots(CLfxApo* host, float value) {
-    for (auto& slot : host->slotBuffers) std::fill(std::begin(slot), std::end(slot), value);
+void FillSlots(LfxApoTestSeam host, float value) {
+    for (auto& slot : host.slotBuffers) std::fill(std::begin(slot), std::end(slot), value);
 }
 
-bool SlotsUntouched(CLfxApo* host) {
-    for (const auto& slot : host->slotBuffers)
+bool SlotsUntouched(LfxApoTestSeam host) {
+    for (const auto& slot : host.slotBuffers)
         for (float sample : slot)
             if (std::bit_cast<std::uint32_t>(sample) != std::bit_cast<std::uint32_t>(kSlotSentinel)) return false;
     return true;
@@ -118,19 +118,19 @@ TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
                                                APO_CONNECTION_PROPERTY_SIGNATURE};
                 APO_CONNECTION_PROPERTY* ins[] = {&in};
                 APO_CONNECTION_PROPERTY* outs[] = {&out};
-                FillSlots(Host(), kSlotSentinel);
+                FillSlots(Seam(), kSlotSentinel);
                 rt->APOProcess(1, ins, 1, outs);
-                ASSERT_EQ(pair.direct, SlotsUntouched(Host()));
-                const PlanarBlock directHeader = Host()->block;
+                ASSERT_EQ(pair.direct, SlotsUntouched(Seam()));
+                const PlanarBlock directHeader = Seam().block;
 
                 std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
                 for (std::uint32_t offset = 0; offset < frames; offset += kMaxBlockFrames)
                     Host()->RunPlanarPiece(input.data() + std::size_t{offset} * inChannels,
                                            outBuffer.data() + std::size_t{offset} * outChannels,
                                            std::min(frames - offset, kMaxBlockFrames));
-                EXPECT_EQ(directHeader.presentMask, Host()->block.presentMask);
-                EXPECT_EQ(directHeader.sampleRate, Host()->block.sampleRate);
-                EXPECT_EQ(directHeader.frameCount, Host()->block.frameCount);
+                EXPECT_EQ(directHeader.presentMask, Seam().block.presentMask);
+                EXPECT_EQ(directHeader.sampleRate, Seam().block.sampleRate);
+                EXPECT_EQ(directHeader.frameCount, Seam().block.frameCount);
                 for (std::size_t i = 0; i < direct.size(); ++i)
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(direct[i]), std::bit_cast<std::uint32_t>(outBuffer[i]))
                         << "sample " << i;
@@ -174,9 +174,9 @@ TEST_F(BlockProcessingTest, DirectPathOnlyWhenNothingCanTouchTheBlock) {
         return samples;
     };
     auto tookPlanarPath = [this](std::vector<float> input) {
-        FillSlots(Host(), kSlotSentinel);
+        FillSlots(Seam(), kSlotSentinel);
         Process(input);
-        return !SlotsUntouched(Host());
+        return !SlotsUntouched(Seam());
     };
 
     CreateAndInitialize();
@@ -194,14 +194,14 @@ TEST_F(BlockProcessingTest, DirectPathOnlyWhenNothingCanTouchTheBlock) {
     // 4800 - 480 frames of fade-in left: a period of 4320 - 1024 ends with one piece of fade-in.
     Process(Constant(4320 - 1024, 0.0f));
     Process(ramp(2048));
-    EXPECT_EQ(0.0f, Host()->slotBuffers[0][0]);  // the slots hold the first piece, not the second
+    EXPECT_EQ(0.0f, Seam().slotBuffers[0][0]);  // the slots hold the first piece, not the second
     EXPECT_FALSE(tookPlanarPath(Constant(480, 0.5f)));
 
-    Host()->fadeRequested.store(1);
+    Seam().fadeRequested.store(1);
     EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));
     for (int i = 0; i < 40; ++i) Process(Constant(480, 0.0f));
     EXPECT_FALSE(tookPlanarPath(Constant(480, 0.5f)));
-    Host()->fade.RequestRestart();
+    Seam().fade.RequestRestart();
     EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));
 }
 
@@ -211,13 +211,13 @@ TEST_F(BlockProcessingTest, DirectPathOnlyWhenNothingCanTouchTheBlock) {
 TEST_F(BlockProcessingTest, BufferFlags) {
     CreateAndInitialize();
     ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
-    const int fadeHoldBefore = static_cast<int>(Host()->fade.holdFrames);
+    const int fadeHoldBefore = static_cast<int>(Seam().fade.holdFrames);
     std::fill(outBuffer.begin(), outBuffer.end(), 7.0f);
     Process(Constant(480, 1.0f), BUFFER_SILENT);
     EXPECT_EQ(480u, outConnection.u32ValidFrameCount);
     EXPECT_EQ(BUFFER_SILENT, outConnection.u32BufferFlags);
     EXPECT_EQ(7.0f, outBuffer[0]);
-    EXPECT_EQ(fadeHoldBefore, static_cast<int>(Host()->fade.holdFrames));
+    EXPECT_EQ(fadeHoldBefore, static_cast<int>(Seam().fade.holdFrames));
     EXPECT_TRUE(log.Matching("1:Process").empty());
 
     for (const UINT32 flags : {UINT32{BUFFER_INVALID}, UINT32{3}}) {
@@ -289,16 +289,16 @@ TEST_F(BlockProcessingTest, AllocatesNothingAndRestoresMxcsr) {
             // The start-up fade, a request at period 4 and its fade, then (without components)
             // the direct path.
             for (int period = 0; period < 12; ++period) {
-                if (period == 4) Host()->fadeRequested.exchange(1);
+                if (period == 4) Seam().fadeRequested.exchange(1);
                 ProcessBuffers(2500);
             }
-            FillSlots(Host(), kSlotSentinel);
+            FillSlots(Seam(), kSlotSentinel);
             ProcessBuffers(2500);
             const int allocations = static_cast<int>(counter.Stop().allocations);
             log.SetMuted(false);
             EXPECT_EQ(0, allocations);
             EXPECT_EQ(callerMxcsr, _mm_getcsr());
-            EXPECT_EQ(!withComponents, SlotsUntouched(Host()));
+            EXPECT_EQ(!withComponents, SlotsUntouched(Seam()));
         }
     }
 }

@@ -199,9 +199,9 @@ TEST_F(EffectChainTest, SysFxDisabledDelaysByTheReportedLatency) {
         EXPECT_TRUE(log.Matching("6:Process").empty());
         // Component 1's line got the input's layout, not the fold; its row index 99 took the
         // last of the 20 x 480 + 1500 frames.
-        Host()->delayLines[0].LeaveRing();
+        Seam().delayLines[0].LeaveRing();
         for (std::uint32_t p = 0; p < kSpeakerPositionCount; ++p)
-            EXPECT_EQ((c.inMask & (1u << p)) != 0 ? 0.5f : 0.0f, Host()->delayLines[0].samples[p][99]) << p;
+            EXPECT_EQ((c.inMask & (1u << p)) != 0 ? 0.5f : 0.0f, Seam().delayLines[0].samples[p][99]) << p;
         ReleaseObject();
     }
 }
@@ -339,16 +339,16 @@ TEST_F(EffectChainTest, EmptyPeriodRunsNoPiece) {
     EXPECT_EQ(1u, log.Matching("6:Process").size());
 
     SettleStartupFade();
-    ASSERT_EQ(FadingIn, Host()->fade.GetState());
-    Host()->fadeRequested.store(1);
+    ASSERT_EQ(FadingIn, Seam().fade.GetState());
+    Seam().fadeRequested.store(1);
     log.Clear();
     Process({});
     EXPECT_EQ(std::vector<std::string>{}, log.Entries());
-    EXPECT_EQ(1u, Host()->fadeRequested.load());
-    EXPECT_EQ(FadingIn, Host()->fade.GetState());
+    EXPECT_EQ(1u, Seam().fadeRequested.load());
+    EXPECT_EQ(FadingIn, Seam().fade.GetState());
     Process(Constant(480, 0.25f));
-    EXPECT_EQ(0u, Host()->fadeRequested.load());
-    EXPECT_EQ(FadingOut, Host()->fade.GetState());
+    EXPECT_EQ(0u, Seam().fadeRequested.load());
+    EXPECT_EQ(FadingOut, Seam().fade.GetState());
     EXPECT_EQ(1u, log.Matching("6:Process").size());
 }
 

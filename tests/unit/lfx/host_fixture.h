@@ -9,6 +9,7 @@
 
 #include "apo/media_type.h"
 #include "lfx/lfx_apo.h"
+#include "lfx_apo_test_seam.h"
 #include "server/lfx_apo_object.h"
 #include "lfx/module_identity.h"
 #include "tests/support/call_log.h"
@@ -45,8 +46,9 @@ protected:
                                             reinterpret_cast<void**>(&config)));
     }
 
-    // The effect host behind the interface, for looking at its state.
+    // The effect host behind the interface, and its state.
     CLfxApo* Host() { return static_cast<CLfxApo*>(apo); }
+    LfxApoTestSeam Seam() { return LfxApoTestSeam(Host()); }
 
     APOInitSystemEffects InitRecord() {
         APOInitSystemEffects init = {};

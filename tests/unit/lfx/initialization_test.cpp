@@ -26,7 +26,7 @@ TEST_F(InitializationTest, RefusesBadArgumentsAndChangesNothing) {
         EXPECT_EQ(c.expected, apo->Initialize(c.size, c.withData ? data : nullptr)) << c.size;
     }
     EXPECT_TRUE(log.Entries().empty());
-    EXPECT_EQ(nullptr, Host()->systemEffectsProperties);
+    EXPECT_EQ(nullptr, Seam().systemEffectsProperties);
     EXPECT_EQ(S_OK, Initialize());
 }
 
@@ -64,8 +64,8 @@ TEST_F(InitializationTest, SucceedsWithoutComponents) {
     components.UninstallAll();
     CreateAndInitialize();
     for (int n = 0; n < kComponentCount; ++n) {
-        EXPECT_EQ(nullptr, Host()->components[n].processor);
-        EXPECT_EQ(nullptr, Host()->components[n].control);
+        EXPECT_EQ(nullptr, Seam().components[n].processor);
+        EXPECT_EQ(nullptr, Seam().components[n].control);
     }
 }
 
@@ -75,15 +75,15 @@ TEST_F(InitializationTest, EnumeratorFailuresAreReturned) {
     CreateObject();
     EXPECT_EQ(E_ACCESSDENIED, Initialize());
     EXPECT_TRUE(log.Matching("1:").empty());
-    EXPECT_EQ(store, Host()->systemEffectsProperties);
+    EXPECT_EQ(store, Seam().systemEffectsProperties);
     ReleaseObject();
 
     enumerators.Config().createResult = S_OK;
     enumerators.Config().registerResult = E_UNEXPECTED;
     CreateObject();
     EXPECT_EQ(E_UNEXPECTED, Initialize());
-    EXPECT_NE(nullptr, Host()->deviceEnumerator);
-    EXPECT_EQ(nullptr, Host()->components[0].processor);
+    EXPECT_NE(nullptr, Seam().deviceEnumerator);
+    EXPECT_EQ(nullptr, Seam().components[0].processor);
 }
 
 // Checks the failure handling per component: a failed step releases processor then control,
@@ -94,17 +94,17 @@ TEST_F(InitializationTest, FailedComponentsAreLeftOut) {
     components.Config(2).initResult = E_FAIL;
     components.Config(4).createResult = E_OUTOFMEMORY;
     CreateAndInitialize();
-    EXPECT_EQ(nullptr, Host()->components[0].control);
+    EXPECT_EQ(nullptr, Seam().components[0].control);
     EXPECT_TRUE(Contains(log.Entries(), "1:control destroyed"));
-    EXPECT_EQ(nullptr, Host()->components[2].processor);
+    EXPECT_EQ(nullptr, Seam().components[2].processor);
     const auto component3 = log.Matching("3:");
     const auto processorGone = std::find(component3.begin(), component3.end(), "3:processor destroyed");
     const auto controlGone = std::find(component3.begin(), component3.end(), "3:control destroyed");
     EXPECT_TRUE(processorGone < controlGone && controlGone != component3.end());
-    EXPECT_NE(nullptr, Host()->components[1].processor);
-    EXPECT_NE(nullptr, Host()->components[1].control);
-    EXPECT_EQ(nullptr, Host()->components[3].control);
-    EXPECT_NE(nullptr, Host()->components[4].processor);
+    EXPECT_NE(nullptr, Seam().components[1].processor);
+    EXPECT_NE(nullptr, Seam().components[1].control);
+    EXPECT_EQ(nullptr, Seam().components[3].control);
+    EXPECT_NE(nullptr, Seam().components[4].processor);
 }
 
 // Checks that component 2 whose Init failed is still configured at lock and run by the chain.
@@ -137,7 +137,7 @@ TEST_F(InitializationTest, KnownPostMixEffectSuppressesComponent6) {
     for (const PostMixCase& c : cases) {
         store->SetString(PKEY_FX_PostMixEffectClsid, c.value);
         CreateAndInitialize();
-        EXPECT_EQ(c.suppressed, Host()->settings.component6Suppressed) << "case " << &c - cases;
+        EXPECT_EQ(c.suppressed, Seam().settings.component6Suppressed) << "case " << &c - cases;
         EXPECT_EQ(c.suppressed, log.Matching("6:").empty()) << "case " << &c - cases;
         ReleaseObject();
         log.Clear();
@@ -163,7 +163,7 @@ TEST_F(InitializationTest, StereoOutSelectFollowsInstalledAlternatives) {
         components.Config(2).installed = c.has2;
         store->SetUInt32(PKEY_Lfx_StereoOutSelect, c.stored);
         CreateAndInitialize();
-        EXPECT_EQ(c.expected, Host()->settings.stereoOutSelect.pending.load())
+        EXPECT_EQ(c.expected, Seam().settings.stereoOutSelect.pending.load())
             << c.has4 << c.has5 << c.has2 << " stored " << c.stored;
         ReleaseObject();
     }
@@ -175,10 +175,10 @@ TEST_F(InitializationTest, EmptyStoreDisablesWhatWasRead) {
     components.Config(4).installed = false;
     components.Config(5).installed = false;
     CreateAndInitialize();
-    EXPECT_EQ(0u, Host()->settings.multiOutEnable.pending.load());
-    EXPECT_EQ(0u, Host()->settings.component3Enable.pending.load());
-    EXPECT_EQ(1u, Host()->settings.stereoOutEnable.pending.load());
-    EXPECT_EQ(0u, Host()->settings.sysFxDisabled.pending.load());
+    EXPECT_EQ(0u, Seam().settings.multiOutEnable.pending.load());
+    EXPECT_EQ(0u, Seam().settings.component3Enable.pending.load());
+    EXPECT_EQ(1u, Seam().settings.stereoOutEnable.pending.load());
+    EXPECT_EQ(0u, Seam().settings.sysFxDisabled.pending.load());
 }
 
 // Checks that multiOutEnable is read for component 4 even when component 1 is absent.
@@ -187,7 +187,7 @@ TEST_F(InitializationTest, MultiOutEnableReadForComponent4) {
     components.Config(5).installed = false;
     store->SetUInt32(PKEY_Lfx_MultiOutEnable, 9);
     CreateAndInitialize();
-    EXPECT_EQ(9u, Host()->settings.multiOutEnable.pending.load());
+    EXPECT_EQ(9u, Seam().settings.multiOutEnable.pending.load());
 }
 
 }  // namespace

@@ -138,12 +138,6 @@ private:
     std::string first_;
 };
 
-// Reaches the host's configuration step from outside the chain, to build the faulty chain of the
-// positive control.
-struct ConfigurationAccess : CLfxApo {
-    static void ConfigureNow(CLfxApo* host) { (host->*(&ConfigurationAccess::ConfigureWhileHolding))(); }
-};
-
 const PROPERTYKEY kUnrelatedKeys[] = {
     {{0x12345678, 0x1111, 0x2222, {3, 4, 5, 6, 7, 8, 9, 10}}, 3},
     {{0x6B846AAD, 0xE4BB, 0x4A09, {0x8C, 0xDD, 0x35, 0x52, 0x82, 0x13, 0x97, 0xA6}}, 9},
@@ -210,7 +204,7 @@ protected:
             c.gain = fixedGains[n - 1] != 0.0f ? fixedGains[n - 1] : 1.0f;
             c.logProcess = false;
             c.observer = [this, n](const char* call, std::uint32_t first, std::uint32_t second) {
-                const bool holding = tProcessing && Host()->fade.GetState() == Holding;
+                const bool holding = tProcessing && Seam().fade.GetState() == Holding;
                 monitor.OnCall(n, call, first, second, holding);
             };
         }
@@ -243,7 +237,7 @@ protected:
     // One engine period; the faulty chain of the positive control configures before every one.
     void PlayPeriod(UINT32 frames, bool configureEveryPeriod) {
         std::lock_guard<std::mutex> guard(engine);
-        if (configureEveryPeriod) ConfigurationAccess::ConfigureNow(Host());
+        if (configureEveryPeriod) Seam().ConfigureWhileHolding();  // the faulty chain of the positive control
         detector.Feed(Process(std::vector<float>(input.begin(), input.begin() + 2 * frames)));
     }
 
@@ -352,7 +346,7 @@ TEST_F(NotificationStormTest, ConfigurationChangesOnlyWhileSilent) {
 
     // Final values: the readers took the last values written, the latch took the readers' values,
     // and the components were sent the last parameters.
-    EffectSettings& s = Host()->settings;
+    EffectSettings& s = Seam().settings;
     const std::pair<LatchedValue*, const PROPERTYKEY*> latched[] = {
         {&s.sysFxDisabled, &PKEY_AudioEndpoint_Disable_SysFx}, {&s.multiOutEnable, &PKEY_Lfx_MultiOutEnable},
         {&s.stereoOutEnable, &PKEY_Lfx_StereoOutEnable},       {&s.stereoOutSelect, &PKEY_Lfx_StereoOutSelect},

@@ -7,8 +7,8 @@ namespace {
 using SettingsTest = HostFixture;
 
 // Where a reader stores its value, for the routing table below.
-std::atomic<std::uint32_t>& Target(CLfxApo* host, const PROPERTYKEY& key) {
-    EffectSettings& s = host->settings;
+std::atomic<std::uint32_t>& Target(LfxApoTestSeam host, const PROPERTYKEY& key) {
+    EffectSettings& s = host.settings;
     if (IsSameKey(key, PKEY_AudioEndpoint_Disable_SysFx)) return s.sysFxDisabled.pending;
     if (IsSameKey(key, PKEY_Lfx_MultiOutEnable)) return s.multiOutEnable.pending;
     if (IsSameKey(key, PKEY_Lfx_Component3Enable)) return s.component3Enable.pending;
@@ -44,12 +44,12 @@ TEST_F(SettingsTest, RoutesEachKeyToItsReader) {
         for (int n = 1; n <= kComponentCount; ++n) components.Config(n).installed = n == c.installed;
         store->Remove(*c.key);
         CreateAndInitialize();
-        Host()->fadeRequested.store(0);
-        Target(Host(), *c.key).store(0xDEAD);
+        Seam().fadeRequested.store(0);
+        Target(Seam(), *c.key).store(0xDEAD);
         store->SetUInt32(*c.key, 42);
         EXPECT_EQ(S_OK, enumerators.Notify(*c.key));
-        EXPECT_EQ(1u, Host()->fadeRequested.load());
-        EXPECT_EQ(c.read ? 42u : 0xDEADu, Target(Host(), *c.key).load()) << "key pid " << c.key->pid
+        EXPECT_EQ(1u, Seam().fadeRequested.load());
+        EXPECT_EQ(c.read ? 42u : 0xDEADu, Target(Seam(), *c.key).load()) << "key pid " << c.key->pid
                                                                          << " component " << c.installed;
         ReleaseObject();
     }
@@ -87,7 +87,7 @@ TEST_F(SettingsTest, InitializeReadsTheSettingsOfCreatedComponents) {
         for (int n = 1; n <= kComponentCount; ++n) components.Config(n).installed = n == c.installed;
         CreateAndInitialize();
         for (std::size_t k = 0; k < std::size(kComponentKeys); ++k)
-            EXPECT_EQ(c.expected[k], Target(Host(), *kComponentKeys[k]).load())
+            EXPECT_EQ(c.expected[k], Target(Seam(), *kComponentKeys[k]).load())
                 << "component " << c.installed << " column " << k;
         ReleaseObject();
     }
@@ -96,15 +96,15 @@ TEST_F(SettingsTest, InitializeReadsTheSettingsOfCreatedComponents) {
 // Checks that unrelated keys still request a fade, and that nothing happens without a store.
 TEST_F(SettingsTest, UnrelatedKeysRequestAFadeOnly) {
     CreateAndInitialize();
-    Host()->fadeRequested.store(0);
+    Seam().fadeRequested.store(0);
     const PROPERTYKEY unrelated = {{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}, 3};
     EXPECT_EQ(S_OK, enumerators.Notify(unrelated));
     EXPECT_EQ(S_OK, enumerators.Notify(PKEY_FX_PostMixEffectClsid));
-    EXPECT_EQ(1u, Host()->fadeRequested.load());
+    EXPECT_EQ(1u, Seam().fadeRequested.load());
     ReleaseObject();
 
     CreateObject();
-    Host()->fadeRequested.store(0);
+    Seam().fadeRequested.store(0);
     IMMNotificationClient* client = nullptr;
     ASSERT_EQ(S_OK, apo->QueryInterface(IID_IMMNotificationClient, reinterpret_cast<void**>(&client)));
     EXPECT_EQ(S_OK, client->OnPropertyValueChanged(WIDE("x"), PKEY_AudioEndpoint_Disable_SysFx));
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, UnrelatedKeysRequestAFadeOnly) {
     EXPECT_EQ(S_OK, client->OnDeviceRemoved(WIDE("x")));
     EXPECT_EQ(S_OK, client->OnDeviceStateChanged(WIDE("x"), 1));
     EXPECT_EQ(S_OK, client->OnDefaultDeviceChanged(eRender, eConsole, WIDE("x")));
-    EXPECT_EQ(0u, Host()->fadeRequested.load());
+    EXPECT_EQ(0u, Seam().fadeRequested.load());
     client->Release();
 }
 
@@ -136,12 +136,12 @@ TEST_F(SettingsTest, MissingValuesFollowEachKeysRule) {
         for (int variant = 0; variant < 3; ++variant) {
             store->SetUInt32(*c.key, 5);
             enumerators.Notify(*c.key);
-            ASSERT_EQ(5u, Target(Host(), *c.key).load());
+            ASSERT_EQ(5u, Target(Seam(), *c.key).load());
             if (variant == 0) store->Remove(*c.key);
             if (variant == 1) store->SetString(*c.key, u"5");
             if (variant == 2) store->FailKey(*c.key, E_FAIL);
             enumerators.Notify(*c.key);
-            EXPECT_EQ(c.keepsValue ? 5u : 0u, Target(Host(), *c.key).load()) << "pid " << c.key->pid << " variant "
+            EXPECT_EQ(c.keepsValue ? 5u : 0u, Target(Seam(), *c.key).load()) << "pid " << c.key->pid << " variant "
                                                                             << variant;
         }
     }

@@ -41,15 +41,15 @@ TEST_F(StreamConfigTest, FormatsPerOutputLayout) {
 TEST_F(StreamConfigTest, LockCachesFormatsWithDefaultMasks) {
     CreateAndInitialize();
     ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
-    EXPECT_EQ(kStereo, Host()->inputFormat.dwChannelMask);
-    EXPECT_EQ(0, Host()->inputMap.slot[0]);
-    EXPECT_EQ(1, Host()->inputMap.slot[1]);
-    EXPECT_EQ(-1, Host()->inputMap.slot[2]);
+    EXPECT_EQ(kStereo, Seam().inputFormat.dwChannelMask);
+    EXPECT_EQ(0, Seam().inputMap.slot[0]);
+    EXPECT_EQ(1, Seam().inputMap.slot[1]);
+    EXPECT_EQ(-1, Seam().inputMap.slot[2]);
     EXPECT_EQ(S_OK, config->UnlockForProcess());
     EXPECT_EQ(APOERR_ALREADY_UNLOCKED, config->UnlockForProcess());
     ASSERT_EQ(S_OK, Lock(0x60F, kStereo));
     const std::int32_t expected[] = {0, 1, 2, 3, 4, 5, -1, -1, -1};
-    for (int c = 0; c < 9; ++c) EXPECT_EQ(expected[c], Host()->inputMap.slot[c]) << c;
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(expected[c], Seam().inputMap.slot[c]) << c;
 }
 
 // Checks that a refused lock leaves formats, maps and components untouched.
@@ -58,7 +58,7 @@ TEST_F(StreamConfigTest, FailedLockChangesNothing) {
     ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
     log.Clear();
     EXPECT_EQ(APOERR_APO_LOCKED, Lock(k51, k51));
-    EXPECT_EQ(kStereo, Host()->inputFormat.dwChannelMask);
+    EXPECT_EQ(kStereo, Seam().inputFormat.dwChannelMask);
     EXPECT_TRUE(log.Entries().empty());
 }
 
@@ -106,7 +106,7 @@ TEST_F(StreamConfigTest, GetLatencySumsTheChainInFloat) {
         EXPECT_EQ(S_OK, apo->GetLatency(&latency));
         EXPECT_EQ(c.expected, latency);
         for (int line = 0; line < 4; ++line)
-            EXPECT_EQ(c.delayLines[line], Host()->delayLines[line].delayFrames) << "line " << line + 1;
+            EXPECT_EQ(c.delayLines[line], Seam().delayLines[line].delayFrames) << "line " << line + 1;
         ReleaseObject();
     }
 }
@@ -122,7 +122,7 @@ TEST_F(StreamConfigTest, FailedLatencyQueries) {
     components.Config(3).latencyResult = E_FAIL;
     CreateAndInitialize();
     ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
-    EXPECT_EQ(0u, Host()->delayLines[1].delayFrames);
+    EXPECT_EQ(0u, Seam().delayLines[1].delayFrames);
     HNSTIME latency = -1;
     EXPECT_EQ(S_OK, apo->GetLatency(&latency));
     EXPECT_EQ(static_cast<HNSTIME>(static_cast<float>(480 + 4800 + 96) / 48000.0f * 10000000.0f), latency);

@@ -35,8 +35,8 @@ TEST_F(ThreadsTest, NotificationsDuringInitializeAndProcessing) {
     stop = true;
     notifier.join();
     log.SetMuted(false);
-    for (int n = 0; n < kComponentCount; ++n) EXPECT_NE(nullptr, Host()->components[n].processor);
-    EXPECT_LE(Host()->settings.stereoOutSelect.pending.load(), 1u);
+    for (int n = 0; n < kComponentCount; ++n) EXPECT_NE(nullptr, Seam().components[n].processor);
+    EXPECT_LE(Seam().settings.stereoOutSelect.pending.load(), 1u);
 }
 
 }  // namespace
