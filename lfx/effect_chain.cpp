@@ -1,6 +1,7 @@
 // RunEffectChain: one block through the six components, the bypass delay lines, the remixers and
 // the fade. Real-time thread only: no lock, no allocation, no system call; results are ignored.
 #include "lfx/lfx_apo.h"
+#include "lfx/setting_table.h"
 #include "platform/fpu.h"
 
 namespace {
@@ -43,11 +44,8 @@ void CLfxApo::ConfigureWhileHolding() {
     }
     if (auto* control3 = ControlOf<ComponentControl3>(Component(ChainStage::Dialog)))
         control3->SetParam1(settings.component3Param1.load(std::memory_order_relaxed));
-    settings.sysFxDisabled.Latch();
-    settings.multiOutEnable.Latch();
-    settings.stereoOutEnable.Latch();
-    settings.stereoOutSelect.Latch();
-    settings.component3Enable.Latch();
+    for (const SettingRow& row : kSettingTable)
+        if (row.Latches()) (settings.*row.target.latched).Latch();
 }
 
 void CLfxApo::RunEffectChain() {

@@ -37,11 +37,13 @@ struct EffectSettings {
     std::atomic<std::uint32_t> component3Param1{0};
 };
 
-// The settings that a VT_UI4 reader fills from the property store. The chain's stages name them
-// for the readers Initialize runs and the keys a notification routes (lfx/chain_stages.h).
+// The settings the host reads from the property store, one row each in lfx/setting_table.h. The
+// chain's stages name them for the readers Initialize runs and the keys a notification routes
+// (lfx/chain_stages.h).
 enum class SettingId : std::uint8_t {
     None,  // ends a stage's list
     SysFxDisabled,
+    PostMixEffect,  // a class id string, read by Initialize alone
     MultiOutEnable,
     StereoOutEnable,
     StereoOutSelect,
@@ -53,5 +55,5 @@ enum class SettingId : std::uint8_t {
     Component3Param1,
 };
 
-// The setting a reader fills from `key`, or SettingId::None for a key that no reader reads.
+// The setting read from `key`, or SettingId::None for a key that the host does not read.
 SettingId SettingOfKey(const PROPERTYKEY& key);

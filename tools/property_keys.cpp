@@ -1,28 +1,23 @@
 #include "tools/property_keys.h"
 
-#include <iterator>
+#include <array>
+#include <cstddef>
 
-#include "lfx/property_keys.h"
+#include "lfx/setting_table.h"
 
 namespace lfxhost {
 namespace {
 
-// The keys come from their one definition: the platform's for the SysFx switch, the effect host's
-// for the others. The table holds copies; those definitions are constant-initialised, so the copies
-// are made before any code can read them.
-const SettingKey kSettingKeys[] = {
-    {"PKEY_AudioEndpoint_Disable_SysFx", PKEY_AudioEndpoint_Disable_SysFx, VT_UI4},
-    {"PKEY_FX_PostMixEffectClsid", PKEY_FX_PostMixEffectClsid, VT_LPWSTR},
-    {"PKEY_Lfx_MultiOutEnable", PKEY_Lfx_MultiOutEnable, VT_UI4},
-    {"PKEY_Lfx_StereoOutEnable", PKEY_Lfx_StereoOutEnable, VT_UI4},
-    {"PKEY_Lfx_StereoOutSelect", PKEY_Lfx_StereoOutSelect, VT_UI4},
-    {"PKEY_Lfx_StereoOutParam2", PKEY_Lfx_StereoOutParam2, VT_UI4},
-    {"PKEY_Lfx_StereoOutParam3", PKEY_Lfx_StereoOutParam3, VT_UI4},
-    {"PKEY_Lfx_StereoOutParam4", PKEY_Lfx_StereoOutParam4, VT_UI4},
-    {"PKEY_Lfx_StereoOutParam5", PKEY_Lfx_StereoOutParam5, VT_UI4},
-    {"PKEY_Lfx_Component3Enable", PKEY_Lfx_Component3Enable, VT_UI4},
-    {"PKEY_Lfx_Component3Param1", PKEY_Lfx_Component3Param1, VT_UI4},
-};
+// Copies of the effect host's settings table, so the tool names exactly the keys the module reads.
+// The keys are constant-initialised, so the copies are made before any code can read them.
+std::array<SettingKey, kSettingCount> MakeSettingKeys() {
+    std::array<SettingKey, kSettingCount> keys{};
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        keys[i] = {kSettingTable[i].name, *kSettingTable[i].key, kSettingTable[i].type};
+    return keys;
+}
+
+const std::array<SettingKey, kSettingCount> kSettingKeys = MakeSettingKeys();
 
 }  // namespace
 
@@ -33,7 +28,7 @@ const SettingKey* FindSettingKey(std::string_view name) {
     return nullptr;
 }
 
-const SettingKey* SettingKeys() { return kSettingKeys; }
-int SettingKeyCount() { return static_cast<int>(std::size(kSettingKeys)); }
+const SettingKey* SettingKeys() { return kSettingKeys.data(); }
+int SettingKeyCount() { return static_cast<int>(kSettingKeys.size()); }
 
 }  // namespace lfxhost

@@ -1,7 +1,7 @@
 // The endpoint property keys an LFX APO reads as its settings, by the names the tool's --set,
 // --settings and --change-at take. The tool still drives the APO only through the property store,
-// as the audio engine does; it names the keys by their one definition (lfx/property_keys.h and
-// the platform's), so the two can never disagree.
+// as the audio engine does; it takes the keys from the effect host's settings table
+// (lfx/setting_table.h), so the two can never disagree.
 #pragma once
 
 #include <string_view>
