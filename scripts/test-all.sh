@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set-up, then every test of every preset: native, native-sanitize, native-tsan and windows (Wine).
+# Set-up, then every test of every preset: native, native-sanitize, native-tsan and windows (Wine);
+# then the release presets, built only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,4 +9,7 @@ for p in native native-sanitize native-tsan windows; do
   scripts/build.sh "$p"
   ctest --preset "$p"
 done
+# The release presets (-O3) are built, not tested, so their warnings stay errors too.
+echo "=== release builds"
+scripts/build.sh native-release windows-release
 echo "all tests passed"

@@ -136,8 +136,8 @@ void RecordLines(InfText* inf, const std::string& root, const std::string& class
     inf->Line(AddRegLine(root, key, "Copyright", kRegSz, "%ApoCopyright%"));
     for (const auto& number : numbers) inf->Line(AddRegLine(root, key, number.name, kRegDword, Hex(number.value)));
     for (std::size_t i = 0; i < apo.interfaces.size(); ++i) {
-        inf->Line(AddRegLine(root, key, "APOInterface" + std::to_string(i), kRegSz,
-                             "\"" + GuidText(apo.interfaces[i]) + "\""));
+        const std::string quoted = '"' + GuidText(apo.interfaces[i]) + '"';
+        inf->Line(AddRegLine(root, key, "APOInterface" + std::to_string(i), kRegSz, quoted));
     }
 }
 

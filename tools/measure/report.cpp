@@ -139,7 +139,10 @@ std::string FormatMeasurementText(const Measurement& m) {
     text += "\n";
     for (double hz : TableFrequencies(m.sampleRate)) {
         text += Printf("%10g", hz);
-        for (std::size_t c = 0; c < m.outputChannels; ++c) text += " " + GainText(GainAt(m.response, c, hz));
+        for (std::size_t c = 0; c < m.outputChannels; ++c) {
+            text += ' ';
+            text += GainText(GainAt(m.response, c, hz));
+        }
         text += "\n";
     }
     for (const ChangeMeasurement& change : m.changes) text += ChangeLine(change, m.sampleRate);

@@ -295,8 +295,8 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, StandardOutputOntoTheInputIsR
 // and the input left as it was.
 TEST_F(FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused) {
     const Bytes before = FileBytes(input);
-    const std::string command = "\"" + tooltest::ProgramPath() + "\" --quiet \"" + input + "\" - 1<>\"" + input +
-                                "\" 2>\"" + scratch.Path("err.txt") + "\"";
+    const std::string command = tooltest::Quoted(tooltest::ProgramPath()) + " --quiet " + tooltest::Quoted(input) +
+                                " - 1<>" + tooltest::Quoted(input) + " 2>" + tooltest::Quoted(scratch.Path("err.txt"));
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -308,8 +308,9 @@ TEST_F(FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused) {
 // Checks that a summary that cannot be written fails the run, with the reason: standard output on
 // a device that is always full.
 TEST_F(FilesAndStreamsTest, UnwritableSummaryFailsTheRun) {
-    const std::string command = "\"" + tooltest::ProgramPath() + "\" --json \"" + input + "\" \"" +
-                                folder.Path("out.wav") + "\" >/dev/full 2>\"" + scratch.Path("err.txt") + "\"";
+    const std::string command = tooltest::Quoted(tooltest::ProgramPath()) + " --json " + tooltest::Quoted(input) + ' ' +
+                                tooltest::Quoted(folder.Path("out.wav")) + " >/dev/full 2>" +
+                                tooltest::Quoted(scratch.Path("err.txt"));
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -69,6 +69,13 @@ std::string WindowsPath(std::string path) {
     return path;
 }
 
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 std::string ProgramPath() { return WindowsPath(LFXHOST_PATH); }
 
 std::string ReadText(const std::string& path) {
@@ -84,8 +91,8 @@ std::string ReadText(const std::string& path) {
 ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args, const std::string& pipeFrom) {
     const std::string out = scratch.Path("stdout.txt");
     const std::string err = scratch.Path("stderr.txt");
-    std::string command = "\"" + ProgramPath() + "\"";
-    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    std::string command = Quoted(ProgramPath());
+    for (const std::string& arg : args) command += ' ' + Quoted(arg);
     command += " >\"" + out + "\" 2>\"" + err + "\"";
 #ifdef _WIN32
     // cmd.exe drops the first and last quote of a command line that starts with one.

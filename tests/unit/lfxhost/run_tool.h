@@ -17,6 +17,10 @@ struct ToolResult {
 // The program's path as this test program must name it (drive Z: under Wine).
 std::string ProgramPath();
 
+// `text` in double quotes, for a shell command line. (Built by appending: GCC 12 at -O3 warns
+// falsely about a literal added to a string.)
+std::string Quoted(const std::string& text);
+
 // A path the build gave, as the program under test takes it: under Wine a Unix path is on drive Z:.
 std::string WindowsPath(std::string path);
 

@@ -102,6 +102,7 @@ Bytes Rf64(const Bytes& fmt, const Bytes& data, std::uint64_t ds64Data) {
 Bytes Wave64Chunk(const char* id, const Bytes& body) {
     static const std::uint8_t kTail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     Bytes out;
+    out.reserve(24 + body.size() + 8);
     PutId(out, id);
     out.insert(out.end(), std::begin(kTail), std::end(kTail));
     const std::uint64_t size = 24 + body.size();
