@@ -151,7 +151,9 @@ bool OutputFile::OpenReplaced(const std::filesystem::path& target, std::string* 
             if (fchown(descriptor, old.st_uid, old.st_gid) != 0) {
                 (void)!fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
             }
-            (void)!fchmod(descriptor, old.st_mode & 07777);
+            // New content must not run with the old file's privileges: the set-user-id and
+            // set-group-id bits are not carried over.
+            (void)!fchmod(descriptor, old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
         }
 #endif
         return true;

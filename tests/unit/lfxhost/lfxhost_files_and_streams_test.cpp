@@ -320,7 +320,7 @@ TEST_F(FilesAndStreamsTest, UnwritableSummaryFailsTheRun) {
 
 // Checks what each kind of output path gets: a FIFO is written as a stream its reader receives
 // (never replaced by a file), a symbolic link is followed and its target replaced while the link
-// stays, a file's mode stays as it was.
+// stays, a file's mode stays as it was but for the set-user-id and set-group-id bits.
 TEST_F(FilesAndStreamsTest, OutputPathKindsAreRespected) {
     const std::string fifo = folder.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -343,14 +343,20 @@ TEST_F(FilesAndStreamsTest, OutputPathKindsAreRespected) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadWave(target).frames(), 4800u);
 
-    for (const mode_t mode : {0600, 0640, 0444}) {
-        SCOPED_TRACE(mode);
+    // The old mode, and the new file's: new content never inherits set-user-id or set-group-id.
+    const struct {
+        mode_t old;
+        mode_t kept;
+    } modes[] = {{0600, 0600}, {0640, 0640}, {04755, 0755}, {02750, 0750}, {06711, 0711}, {01644, 01644},
+                 {0444, 0444}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode.old);
         const std::string path = folder.Path("moded.wav");
         wave_test::WriteFileBytes(path, {'o', 'l', 'd'});
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode.old), 0);
         result = RunTool(scratch, {"--quiet", input, path});
         ASSERT_EQ(stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(info.st_mode & 07777, mode.kept);
         // A file the user may not write stays as it is; root may write anything.
         if (access(path.c_str(), W_OK) == 0) {
             EXPECT_EQ(result.status, 0) << result.err;
