@@ -98,26 +98,38 @@ TEST_F(EngineTest, FollowsTheApoSuggestionForPcmInput) {
 }
 
 // Checks that the reported latency is dropped from the start and flushed at the end, so that
-// impulses keep their frames and the output keeps the input's length.
+// impulses keep their frames and the output keeps the input's length, also when the latency spans
+// more than one period (at 7 ms a period holds 336 frames).
 TEST_F(EngineTest, LatencyCompensationLinesUpImpulses) {
-    fakeapo::Reset({.latencyFrames = 100});
+    const struct {
+        std::uint32_t latencyFrames;
+        std::uint32_t periodMs;
+        HNSTIME latencyHns;  // as the APO reports it, truncated
+    } cases[] = {{100, 10, 20833}, {480, 7, 100000}, {672, 7, 140000}};
     std::vector<float> input(2000, 0.0f);
     input[1000] = 1.0f;
     input[1950] = 0.5f;
     WriteWave(folder.Path("in.wav"), FloatWave(1, 48000, 0), input);
-    lfxhost::EngineRequest request = Request("in.wav");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.latencyFrames << " frames of latency, " << c.periodMs << " ms periods");
+        fakeapo::Reset({.latencyFrames = c.latencyFrames});
+        lfxhost::EngineRequest request = Request("in.wav");
+        request.periodMs = c.periodMs;
+        ASSERT_TRUE(Run(request)) << error;
+        tooltest::WaveData plain = ReadWave(folder.Path("out.wav"));
+        ASSERT_EQ(plain.frames(), 2000u);  // mono in, stereo out: channel 0 carries the copy
+        EXPECT_EQ(plain.At(1000 + c.latencyFrames, 0), 1.0f);
+        EXPECT_EQ(plain.At(1000, 0), 0.0f);
 
-    ASSERT_TRUE(Run(request)) << error;
-    tooltest::WaveData plain = ReadWave(folder.Path("out.wav"));
-    ASSERT_EQ(plain.frames(), 2000u);  // mono in, stereo out: channel 0 carries the copy
-    EXPECT_EQ(plain.At(1100, 0), 1.0f);
-    EXPECT_EQ(plain.At(1000, 0), 0.0f);
-
-    request.compensateLatency = true;
-    ASSERT_TRUE(Run(request)) << error;
-    EXPECT_EQ(summary.latencyHns, 20833);  // 100 frames at 48000 Hz, truncated by the APO
-    EXPECT_EQ(summary.latencyFrames, 100u);
-    EXPECT_EQ(ReadWave(folder.Path("out.wav")).Channel(0), input);
+        fakeapo::Reset({.latencyFrames = c.latencyFrames});
+        request.compensateLatency = true;
+        ASSERT_TRUE(Run(request)) << error;
+        EXPECT_EQ(summary.latencyHns, c.latencyHns);
+        EXPECT_EQ(summary.latencyFrames, c.latencyFrames);
+        const tooltest::WaveData aligned = ReadWave(folder.Path("out.wav"));
+        EXPECT_EQ(aligned.frames(), 2000u);
+        EXPECT_EQ(aligned.Channel(0), input);
+    }
 }
 
 // Checks that timed changes are stored and then notified on another thread, each at the first

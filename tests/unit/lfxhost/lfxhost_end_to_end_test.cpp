@@ -99,7 +99,7 @@ TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
 }
 
 // Checks that latency compensation moves an impulse back by the latency GetLatency reports, to
-// its input frame, and keeps the input's length.
+// its input frame, and keeps the input's length, also with periods shorter than the latency.
 TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     const std::string input = folder.Path("in.wav");
     std::vector<float> impulse(kRate * 2, 0.0f);
@@ -109,10 +109,6 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     const std::string setting = "PKEY_Lfx_StereoOutEnable=1";
     const ToolResult late = RunTool(scratch, {"--json", "--set", setting, input, folder.Path("late.wav")});
     ASSERT_EQ(late.status, 0) << late.err;
-    const ToolResult aligned =
-        RunTool(scratch, {"--compensate-latency", "--set", setting, input, folder.Path("aligned.wav")});
-    ASSERT_EQ(aligned.status, 0) << aligned.err;
-
     const std::string key = "\"latency\": {\"hns\": ";
     const std::size_t at = late.out.find(key);
     ASSERT_NE(at, std::string::npos) << late.out;
@@ -120,12 +116,20 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     const auto latency = static_cast<std::size_t>(std::llround(hns * 48000.0 / 1e7));
     EXPECT_GT(latency, 0u);
     const tooltest::WaveData lateOut = ReadWave(folder.Path("late.wav"));
-    const tooltest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
     EXPECT_EQ(lateOut.frames(), kRate);
-    EXPECT_EQ(alignedOut.frames(), kRate);
     EXPECT_EQ(PeakFrame(lateOut.Channel(0)), 12000 + latency);
-    EXPECT_EQ(PeakFrame(alignedOut.Channel(0)), 12000u);
-    EXPECT_NE(aligned.out.find("latency:    " + std::to_string(latency) + " frames"), std::string::npos);
+
+    // 10 ms periods hold the whole latency; 7 ms periods (336 frames) hold less of it.
+    for (const char* periodMs : {"10", "7"}) {
+        SCOPED_TRACE(std::string(periodMs) + " ms periods");
+        const ToolResult aligned = RunTool(scratch, {"--compensate-latency", "--period-ms", periodMs, "--set", setting,
+                                                     input, folder.Path("aligned.wav")});
+        ASSERT_EQ(aligned.status, 0) << aligned.err;
+        const tooltest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
+        EXPECT_EQ(alignedOut.frames(), kRate);
+        EXPECT_EQ(PeakFrame(alignedOut.Channel(0)), 12000u);
+        EXPECT_NE(aligned.out.find("latency:    " + std::to_string(latency) + " frames"), std::string::npos);
+    }
 }
 
 // Checks that every bad input ends with one line on standard error, the right exit status,
