@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "fake_apo.h"
@@ -194,6 +195,18 @@ TEST_F(EngineTest, InvalidOutputFailsTheRunWithoutLeavingFiles) {
     EXPECT_TRUE(fakeapo::LastRecord().unlocked);
     EXPECT_TRUE(fakeapo::LastRecord().destroyed);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav"}));
+}
+
+// Checks that a period whose output the APO flags silent is written as zeros, whatever its buffer
+// holds, and the periods around it as the APO made them.
+TEST_F(EngineTest, SilentOutputIsWrittenAsZeros) {
+    fakeapo::Reset({.silentOutputCall = 1});
+    const std::vector<float> input = Ramp(1440, 2);
+    WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), input);
+    ASSERT_TRUE(Run(Request("in.wav"))) << error;
+    std::vector<float> expected = input;
+    std::fill(expected.begin() + 480 * 2, expected.begin() + 960 * 2, 0.0f);
+    EXPECT_EQ(ReadWave(folder.Path("out.wav")).samples, expected);
 }
 
 // Checks the errors of a module that cannot give the APO, and of an output that is the input.

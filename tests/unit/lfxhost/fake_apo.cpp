@@ -165,7 +165,10 @@ void FakeApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32, APO_C
     record.periods.push_back(frames);
     position_ += frames;
     outputs[0]->u32ValidFrameCount = frames;
-    outputs[0]->u32BufferFlags = calls_++ == config.invalidOutputCall ? BUFFER_INVALID : BUFFER_VALID;
+    const int call = calls_++;
+    outputs[0]->u32BufferFlags = call == config.invalidOutputCall  ? BUFFER_INVALID
+                                 : call == config.silentOutputCall ? BUFFER_SILENT
+                                                                   : BUFFER_VALID;
 }
 
 HRESULT CreateFakeApo(REFIID riid, void** ppv) {

@@ -17,6 +17,8 @@ struct Config {
     std::uint32_t latencyFrames = 0;
     // The call of APOProcess (counted from 0) that leaves the output flagged invalid; -1 for none.
     int invalidOutputCall = -1;
+    // The call that flags its output BUFFER_SILENT, its buffer still holding the copy; -1 for none.
+    int silentOutputCall = -1;
 };
 
 // What the tool did, as the APO saw it.
