@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,6 +290,8 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsIt
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, IgnoredSignalStaysIgnored, "POSIX signal dispositions")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, UnwritableSummaryFailsTheRun, "/dev/full is a Linux device")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused, "a POSIX shell redirection")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, ReadErrorPartwayFailsTheRun,
+                      "the read error comes from a POSIX socket that is reset")
 #else
 
 // Checks that standard output opened onto the input file is refused before anything is written,
@@ -425,6 +428,50 @@ int InterruptedGenerate(const std::string& program, const std::string& output, i
     WaitForTemporaryFile(output);
     kill(child, signal);
     return ExitStatus(child);
+}
+
+// Runs `lfxhost --quiet - output` with `bytes` on standard input through a socket whose other end
+// is then closed while holding a byte it never read: once the bytes are taken, the next read fails
+// with "connection reset", a read error partway through the input rather than its end.
+int RunWithInputReset(const std::string& program, const std::string& output, const Bytes& bytes,
+                      const std::string& errors) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[0], 0);
+        close(ends[0]);
+        close(ends[1]);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const char unread = 0;
+    const bool held = write(ends[0], &unread, 1) == 1;
+    close(ends[0]);
+    for (std::size_t sent = 0; held && sent < bytes.size();) {
+        const ssize_t n = send(ends[1], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    close(ends[1]);
+    const int status = ExitStatus(child);
+    return held ? status : -1;
+}
+
+// Checks that a read error partway through the input fails the run with the reason, and leaves an
+// existing output as it was and no temporary file; a stream that merely ends early is read with a
+// warning instead (TruncatedStreamIsReadWithAWarning).
+TEST_F(FilesAndStreamsTest, ReadErrorPartwayFailsTheRun) {
+    const std::string output = folder.Path("kept.wav");
+    wave_test::WriteFileBytes(output, {'o', 'l', 'd'});
+    const Bytes start = RawWave(MakeFmt(1, 2, kRate, 16), Bytes(4, 0), 9600, 4 * 48000);
+    EXPECT_EQ(RunWithInputReset(tooltest::ProgramPath(), output, start, scratch.Path("err.txt")), 1);
+    EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")),
+              "lfxhost: standard input: read failed at frame 9600 of 48000\n");
+    EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "kept.wav"}));
 }
 
 // Checks that SIGINT and SIGTERM mid-run leave no temporary file and the existing output as it
