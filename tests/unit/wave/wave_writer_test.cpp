@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "tests/unit/wave/wave_bytes.h"
 #include "wave/wave_header.h"
@@ -179,6 +188,86 @@ TEST(WaveWriterLimit, RefusesToGrowPastTheLimit) {
     ASSERT_TRUE(writer.Open(path, kStereo16, &error)) << error;
     EXPECT_FALSE(writer.Write(samples.data(), SIZE_MAX, &error));
     EXPECT_EQ("output exceeds 2^62 bytes", error);
+}
+
+// Sends standard output to a new file at `path` while `run` runs, as a shell's redirection would,
+// so that what a writer streams to "-" can be read back. Nothing else may write to standard output
+// meanwhile: `run` makes no assertion.
+template <class Run>
+void WithStandardOutputIn(const std::string& path, Run run) {
+    std::fflush(stdout);
+#ifdef _WIN32
+    const int file = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int saved = _dup(_fileno(stdout));
+    _dup2(file, _fileno(stdout));
+    _close(file);
+    run();
+    std::fflush(stdout);
+    _dup2(saved, _fileno(stdout));
+    _close(saved);
+#else
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int saved = dup(fileno(stdout));
+    dup2(file, fileno(stdout));
+    close(file);
+    run();
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+#endif
+}
+
+// Checks that a stream whose header announced a frame count holds exactly that many frames when
+// fewer were written: the header, the data and the stream's length agree, the frames written
+// first and silence after them, with the pad byte of an odd data size.
+TEST(WaveWriterStream, FewerFramesThanAnnouncedArePaddedWithSilence) {
+    const struct {
+        const char* name;
+        WaveFormat format;
+        std::uint64_t announced;
+        std::size_t written;
+    } cases[] = {
+        {"one short", kStereo16, 4, 3},
+        {"two short", kStereo16, 5, 3},
+        {"all", kStereo16, 3, 3},
+        {"none", kStereo16, 4, 0},
+        {"several blocks of silence", kStereo16, 2500, 100},
+        {"one past a block of silence", kStereo16, 1125, 100},
+        {"odd data size", {SampleType::Pcm, 1, 44100, 24, 24, 0}, 3, 1},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> samples(c.written * c.format.channels, 0.5f);
+        wave::WriterOptions options;
+        options.expectedFrames = c.announced;
+        std::string error;
+        bool opened = false;
+        bool wrote = false;
+        bool committed = false;
+        const std::string path = folder.File("stream.wav");
+        WithStandardOutputIn(path, [&] {
+            wave::WaveWriter writer;
+            opened = writer.Open("-", c.format, options, &error);
+            wrote = opened && writer.Write(samples.data(), c.written, &error);
+            committed = wrote && writer.Commit(&error);
+        });
+        ASSERT_TRUE(opened && wrote && committed) << error;
+        const Bytes stream = ReadFileBytes(path);
+        ASSERT_GE(stream.size(), 8u);
+        EXPECT_EQ(stream.size(), 8 + Get32(stream, 4));
+        EXPECT_EQ(0u, stream.size() % 2);
+        wave::WaveReader reader;
+        ASSERT_TRUE(reader.OpenMemory(stream.data(), stream.size(), &error)) << error;
+        EXPECT_EQ("", reader.warning());
+        EXPECT_EQ(c.announced, reader.frameCount());
+        std::vector<float> read((c.announced + 1) * c.format.channels, -1.0f);
+        EXPECT_EQ(c.announced, reader.Read(read.data(), c.announced + 1, &error)) << error;
+        read.resize(c.announced * c.format.channels);
+        std::vector<float> expected(read.size(), 0.0f);
+        std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(samples.size()), 0.5f);
+        EXPECT_EQ(expected, read);
+    }
 }
 
 // Checks that a null sample buffer is refused, that the failure removes the file so it cannot be
