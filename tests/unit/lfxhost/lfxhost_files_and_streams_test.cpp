@@ -282,6 +282,36 @@ TEST_F(FilesAndStreamsTest, VersionAndAttachedValues) {
     EXPECT_EQ(result.err, "lfxhost: option '--json' takes no value\n");
 }
 
+// Checks that --output-rate gives the input's length at the new rate rounded to the nearest frame
+// (a half up), to a file and to a stream, whose header announces exactly the frames it carries.
+TEST_F(FilesAndStreamsTest, OutputRateKeepsEveryFrame) {
+    const struct {
+        std::size_t frames;
+        const char* rate;
+        std::size_t written;
+    } cases[] = {
+        {1001, "44100", 920},   // 919.69
+        {1005, "44100", 923},   // 923.34
+        {4801, "22050", 2205},  // 2205.46
+        {3, "8000", 1},         // 0.5
+        {7, "96000", 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames to " + c.rate + " Hz");
+        const std::string in = folder.Path("short.wav");
+        WriteWave(in, FloatWave(2, kRate, 0x3), std::vector<float>(2 * c.frames, 0.25f));
+        ToolResult result = RunTool(scratch, {"--quiet", "--output-rate", c.rate, in, folder.Path("o.wav")});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadWave(folder.Path("o.wav")).frames(), c.written);
+        result = RunTool(scratch, {"--quiet", "--output-rate", c.rate, in, "-"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Bytes audio = FileBytes(scratch.Path("stdout.txt"));
+        ASSERT_GT(audio.size(), 8u);
+        EXPECT_EQ(wave_test::Get32(audio, 4), audio.size() - 8);
+        EXPECT_EQ(ReadWave(scratch.Path("stdout.txt")).frames(), c.written);
+    }
+}
+
 #ifdef _WIN32
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, OutputPathKindsAreRespected,
                       "FIFOs, symbolic links and POSIX modes are Linux things")
