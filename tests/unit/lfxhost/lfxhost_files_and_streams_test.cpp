@@ -167,17 +167,32 @@ TEST_F(FilesAndStreamsTest, PipesInAndOutWithStreamedSizes) {
     EXPECT_EQ(wave_test::Get32(audio, 4), audio.size() - 8);
 }
 
-// Checks a stream cut shorter than its declared data: read as far as it goes, with one warning
-// that names both sizes, and a successful run.
+// Checks data cut shorter than declared, in a stream and in a file, also by one byte only: read as
+// far as it goes, with one warning that names both sizes (a stream counts the whole frames that
+// came), and a successful run.
 TEST_F(FilesAndStreamsTest, TruncatedStreamIsReadWithAWarning) {
-    const std::string cut = folder.Path("cut.wav");
-    wave_test::WriteFileBytes(cut, RawWave(MakeFmt(1, 2, kRate, 16), {0, 0, 0, 0}, 2400, 4 * 4800));
-    const ToolResult result = RunTool(scratch, {"--quiet", "-", folder.Path("out.wav")}, cut);
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err,
-              "lfxhost: warning: standard input: data chunk truncated: 19200 bytes declared, 9600 present; read what "
-              "was there\n");
-    EXPECT_EQ(ReadWave(folder.Path("out.wav")).frames(), 2400u);
+    const struct {
+        std::uint32_t declared;
+        std::size_t present;
+        bool piped;
+        std::size_t frames;
+        std::string warning;  // after "lfxhost: warning: " and the input's name
+    } cases[] = {
+        {19200, 9600, true, 2400, "data chunk truncated: 19200 bytes declared, 9600 present; read what was there"},
+        {9600, 9599, true, 2399, "data chunk truncated: 9600 bytes declared, 9596 present; read what was there"},
+        {9600, 9599, false, 2399, "data chunk truncated: 9600 bytes declared, 9599 present; reading what is there"},
+    };
+    const Bytes fmt = wave_test::Chunk("fmt ", wave_test::FmtBody(MakeFmt(1, 2, kRate, 16)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        const std::string cut = folder.Path("cut.wav");
+        wave_test::WriteFileBytes(cut, wave_test::RiffWave({fmt, wave_test::CutChunk("data", c.declared, Bytes(c.present, 0))}));
+        const ToolResult result = RunTool(scratch, {"--quiet", c.piped ? "-" : cut, folder.Path("out.wav")},
+                                          c.piped ? cut : "");
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "lfxhost: warning: " + (c.piped ? "standard input" : cut) + ": " + c.warning + "\n");
+        EXPECT_EQ(ReadWave(folder.Path("out.wav")).frames(), c.frames);
+    }
 }
 
 // Checks that a change due after the end of a stream of unknown length is reported as not made,
