@@ -12,6 +12,7 @@
 #include "platform/cpu_features.h"
 #include "platform/platform.h"
 #include "tests/support/float_format.h"
+#include "tests/support/scoped_instruction_set.h"
 
 namespace component_tests {
 
@@ -44,23 +45,7 @@ private:
 };
 
 using test_support::FloatFormat;
-
-// Forces an instruction set for the kernels for the span of a scope; forced() is false when the
-// machine cannot run it.
-class ScopedInstructionSet {
-public:
-    explicit ScopedInstructionSet(InstructionSet set) : saved_(ActiveInstructionSet()) {
-        forced_ = ForceInstructionSet(set);
-    }
-    ~ScopedInstructionSet() { ForceInstructionSet(saved_); }
-    ScopedInstructionSet(const ScopedInstructionSet&) = delete;
-    ScopedInstructionSet& operator=(const ScopedInstructionSet&) = delete;
-    bool forced() const { return forced_; }
-
-private:
-    InstructionSet saved_;
-    bool forced_ = false;
-};
+using test_support::ScopedInstructionSet;
 
 // The formats the host hands component n at lock time for a stereo stream with this output
 // layout (stereo when not given).

@@ -1,6 +1,7 @@
 // The components' fast kernels against their plain references: each instruction set this machine
 // runs, forced in turn, must give exactly the bits of the plain loop on odd frame counts, every
 // channel layout a component meets and special values, with denormals kept and flushed.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -260,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(InstructionSets, KernelPathTest,
 // Checks that the dispatch names its sets, refuses nothing the machine runs and returns to the
 // supported set when asked.
 TEST(KernelDispatch, ForcesEverySupportedSet) {
+    const ScopedInstructionSet restore;
     const InstructionSet supported = SupportedInstructionSet();
     EXPECT_NE(InstructionSet::kPlain, supported);
     for (std::uint32_t s = 0; s < kInstructionSetCount; ++s) {
@@ -275,6 +277,21 @@ TEST(KernelDispatch, ForcesEverySupportedSet) {
     EXPECT_STREQ("avx2", InstructionSetName(InstructionSet::kAvx2));
     ASSERT_TRUE(ForceInstructionSet(supported));
     EXPECT_STREQ(InstructionSetName(supported), ActiveInstructionSetName());
+}
+
+// Checks that the guard of the tests that force sets puts the set back when an assertion fails
+// inside its scope, which returns from the middle of the test.
+TEST(KernelDispatch, GuardRestoresTheSetAfterAFailedAssertion) {
+    const InstructionSet before = ActiveInstructionSet();
+    ASSERT_NE(InstructionSet::kPlain, before);
+    EXPECT_FATAL_FAILURE(
+        {
+            const ScopedInstructionSet restore;
+            ASSERT_TRUE(ForceInstructionSet(InstructionSet::kPlain));
+            FAIL() << "failed with the plain set forced";
+        },
+        "failed with the plain set forced");
+    EXPECT_EQ(before, ActiveInstructionSet());
 }
 
 }  // namespace

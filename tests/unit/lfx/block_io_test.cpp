@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cpu_features.h"
+#include "tests/support/scoped_instruction_set.h"
 #include "test_block.h"
 
 namespace {
@@ -145,6 +146,7 @@ TEST_P(BlockIoPathTest, FastPathsMatchReference) {
     const PathCase& param = GetParam();
     // Which set the machine runs shows in the test report (--gtest_output), also under Wine.
     RecordProperty("supportedInstructionSet", InstructionSetName(SupportedInstructionSet()));
+    const test_support::ScopedInstructionSet restore;
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         SCOPED_TRACE(InstructionSetName(static_cast<InstructionSet>(set)));
@@ -167,7 +169,6 @@ TEST_P(BlockIoPathTest, FastPathsMatchReference) {
                 ASSERT_EQ(Bits(fastOut[i]), Bits(referenceOut[i])) << frames;
         }
     }
-    ForceInstructionSet(SupportedInstructionSet());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 
 #include "platform/cpu_features.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/scoped_instruction_set.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ std::vector<InstructionSet> RunnableSets() {
         sets.push_back(static_cast<InstructionSet>(set));
     return sets;
 }
-
-// Puts the process back on the set it chose for itself.
-struct RestoreInstructionSet {
-    ~RestoreInstructionSet() { ForceInstructionSet(SupportedInstructionSet()); }
-};
 
 // A value that tells the slot buffers were not written.
 constexpr float kSlotSentinel = -12345.0f;
@@ -94,7 +90,7 @@ constexpr LayoutPair kAcceptedPairs[] = {
 // path makes it, with the same block header, for every accepted layout pair, odd frame counts,
 // special values and each instruction set the machine runs.
 TEST_F(BlockProcessingTest, DirectPathMatchesPlanarPathBitForBit) {
-    RestoreInstructionSet restore;
+    const test_support::ScopedInstructionSet restore;
     components.UninstallAll();
     for (const LayoutPair& pair : kAcceptedPairs) {
         SCOPED_TRACE(::testing::Message() << std::hex << pair.in << " -> " << pair.out);
@@ -272,7 +268,7 @@ TEST_F(BlockProcessingTest, UncarriedOutputChannelsAreSilent) {
 // path without, with every instruction set, also while settings are latched in the hold, and that
 // the caller's MXCSR comes back unchanged.
 TEST_F(BlockProcessingTest, AllocatesNothingAndRestoresMxcsr) {
-    RestoreInstructionSet restore;
+    const test_support::ScopedInstructionSet restore;
     for (const bool withComponents : {true, false}) {  // components cannot come back once uninstalled
         if (!withComponents) components.UninstallAll();
         for (const InstructionSet set : RunnableSets()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cpu_features.h"
+#include "tests/support/scoped_instruction_set.h"
 #include "test_block.h"
 
 namespace {
@@ -274,6 +275,7 @@ class ChannelRemixerExactTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(ChannelRemixerExactTest, MatchesFrameByFrameRemix) {
     ChannelRemixer remixer;
     remixer.LoadMatrix(GetParam().table, GetParam().inputMask);
+    const test_support::ScopedInstructionSet restore;
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         SCOPED_TRACE(InstructionSetName(static_cast<InstructionSet>(set)));
@@ -287,7 +289,6 @@ TEST_P(ChannelRemixerExactTest, MatchesFrameByFrameRemix) {
             ExpectSameSamples(actual, expected, frames);
         }
     }
-    ForceInstructionSet(SupportedInstructionSet());
 }
 
 // Checks that the columns one remixer keeps across calls are gathered again whenever the block's

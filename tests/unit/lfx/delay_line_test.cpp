@@ -10,6 +10,7 @@
 #include "lfx/delay_ring.h"
 #include "lfx/kernels/exchange_kernels.h"
 #include "platform/cpu_features.h"
+#include "tests/support/scoped_instruction_set.h"
 #include "test_block.h"
 
 namespace {
@@ -61,6 +62,7 @@ TEST_F(DelayLineTest, ImpulseComesOutDelayFramesLaterAcrossBlocks) {
 // positions, with NaN, infinity, denormals and -0 among the samples.
 TEST_F(DelayLineTest, EveryInstructionSetDelaysEveryBit) {
     const std::uint32_t blocks[] = {1, 7, 13, 240, 481, 1024, 3, 999, 17};
+    const test_support::ScopedInstructionSet restore;
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         for (const std::uint32_t delay : {240u, 37u, 1u}) {
@@ -88,7 +90,6 @@ TEST_F(DelayLineTest, EveryInstructionSetDelaysEveryBit) {
             }
         }
     }
-    ForceInstructionSet(SupportedInstructionSet());
 }
 
 // Checks that after Clear a line that held signal starts again from silence at position 0, over

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cpu_features.h"
+#include "tests/support/scoped_instruction_set.h"
 #include "test_block.h"
 
 namespace {
@@ -100,6 +101,7 @@ TEST_F(DelayRingTest, MatchesTheLinesInTurn) {
     const std::uint32_t masks[] = {kLayout7Point1, kLayoutStereo, kLayoutSurround,
                                    (1u << kFrontLeft) | kFrontOfCenterAndTopBackRight};
     const std::uint32_t blocks[] = {1, 7, 13, 240, 481, 1024, 3, 999, 17, 0, 130, 1024, 1023};
+    const test_support::ScopedInstructionSet restore;
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         for (const std::vector<std::uint32_t>& lengths : lineSets) {
@@ -124,7 +126,6 @@ TEST_F(DelayRingTest, MatchesTheLinesInTurn) {
             }
         }
     }
-    ForceInstructionSet(SupportedInstructionSet());
 }
 
 // Checks that the results stay exact whatever happens to the lines between blocks: a line leaves

@@ -4,6 +4,7 @@
 
 #include "platform/cpu_features.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/scoped_instruction_set.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ TEST_F(EffectChainTest, BypassedChainAllocatesNothing) {
     SettleStartupFade();
     std::fill(inBuffer.begin(), inBuffer.end(), 0.25f);
     log.SetMuted(true);
+    const test_support::ScopedInstructionSet restore;
     for (std::uint32_t set = 0; set <= static_cast<std::uint32_t>(SupportedInstructionSet()); ++set) {
         ASSERT_TRUE(ForceInstructionSet(static_cast<InstructionSet>(set)));
         test_support::AllocationCounter counter;
@@ -266,7 +268,6 @@ TEST_F(EffectChainTest, BypassedChainAllocatesNothing) {
         EXPECT_EQ(0u, counter.Stop().allocations) << InstructionSetName(static_cast<InstructionSet>(set));
     }
     log.SetMuted(false);
-    ForceInstructionSet(SupportedInstructionSet());
     EXPECT_EQ(0.25f, outBuffer[0]);  // the lines ran: 960 frames of delay, 3000 frames in
 }
 
