@@ -4,6 +4,8 @@
 // shift the corner audibly and float state would add noise.
 #pragma once
 
+#include "components/filter_state_guard.h"
+
 namespace refcomp {
 
 // Coefficients normalised to a0 = 1.
@@ -34,6 +36,11 @@ inline float RunBiquad(const BiquadCoefficients& c, BiquadState& s, float input)
     s.z1 = c.b1 * x - c.a1 * y + s.z2;
     s.z2 = c.b2 * x - c.a2 * y;
     return static_cast<float>(y);
+}
+
+// Starts a section again from rest once a bad sample has broken its state; once per block.
+inline void ResetIfBroken(BiquadState& s) {
+    if (!HoldsSignal(s.z1) || !HoldsSignal(s.z2)) s = {};
 }
 
 }  // namespace refcomp

@@ -115,6 +115,7 @@ private:
             left[i] = l - crossGain_ * lowLeft + crossGain_ * towardsLeft;
             right[i] = r - crossGain_ * lowRight + crossGain_ * towardsRight;
         }
+        for (auto& f : lowPass_) f.ResetIfBroken();
     }
 
     double rate_ = kDefaultStreamRate;

@@ -57,6 +57,11 @@ public:
             present[count++] = {samples, &bassState_[p], &trebleState_[p]};
         }
         RunBiquadCascade(bass, treble, present, count, input->frameCount);
+        // A shelf that a NaN, an infinity or an overflow reached would stay broken for good.
+        for (std::uint32_t c = 0; c < count; ++c) {
+            ResetIfBroken(*present[c].first);
+            ResetIfBroken(*present[c].second);
+        }
         return S_OK;
     }
 

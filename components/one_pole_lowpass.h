@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/filter_state_guard.h"
+
 namespace refcomp {
 
 class OnePoleLowPass {
@@ -15,6 +17,10 @@ public:
         coefficient_ = 1.0 - std::exp(-2.0 * std::numbers::pi * limited / rate);
     }
     void Reset() { state_ = 0.0; }
+    // Starts again from rest once a bad sample has broken the state; once per block.
+    void ResetIfBroken() {
+        if (!HoldsSignal(state_)) Reset();
+    }
     float Run(float input) {
         state_ += coefficient_ * (static_cast<double>(input) - state_);
         return static_cast<float>(state_);

@@ -66,6 +66,7 @@ private:
             left[i] = left[i] + extra;
             right[i] = right[i] - extra;
         }
+        ResetIfBroken(sideState_);
     }
 
     BiquadCoefficients highPass_;
