@@ -8,7 +8,7 @@
 #include "component_harness.h"
 #include "components/reference_components.h"
 #include "server/lfx_apo_object.h"
-#include "server/module_identity.h"
+#include "lfx/module_identity.h"
 #include "tests/support/call_log.h"
 #include "tests/support/com_apartment.h"
 #include "tests/support/fake_device_enumerator.h"
