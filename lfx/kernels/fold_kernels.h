@@ -85,7 +85,9 @@ inline constexpr PairFoldPattern kPairFolds[] = {
     {7, 2, {{3, {{0, 1}, {2, 2}, {5, 6}}}, {2, {{3, 4}, {5, 6}}}}},
     // 7.0 -> 5.1: nothing reaches LFE
     {7, 3, {{2, {{0, 1}, {5, 6}}}, {1, {{2, kNoInput}}}, {2, {{3, 4}, {5, 6}}}}},
-    // Without a remix: 3.0 -> 5.1 and 7.1, 5.0 -> 5.1 and 7.1, 7.0 -> 7.1.
+    // Without a remix: 2.1 FL FR LFE -> stereo (the low frequency is dropped), 3.0 -> 5.1 and 7.1,
+    // 5.0 -> 5.1 and 7.1, 7.0 -> 7.1.
+    {3, 1, {{1, {{0, 1}}}}, true},
     {3, 3, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {0, {}}}, true},
     {3, 4, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {0, {}}, {0, {}}}, true},
     {5, 3, {{1, {{0, 1}}}, {1, {{2, kNoInput}}}, {1, {{3, 4}}}}, true},

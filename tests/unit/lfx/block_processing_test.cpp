@@ -83,6 +83,7 @@ constexpr LayoutPair kAcceptedPairs[] = {
     {kStereo, k71, true},     {k51, k71, true},          {kSurround, k71, true}, {k71, k71, true},
     {k30, k51, true},        {k50, k51, true},         {k30, k71, true},     {k50, k71, true},
     {k70, k71, true},
+    {0xB, kStereo, true},
 };
 
 // Checks that a piece the chain cannot touch goes straight from input to output where the pair
