@@ -11,6 +11,7 @@
 #include "tools/measure/measurement.h"
 #include "tools/measure/plot_file.h"
 #include "tools/measure/report.h"
+#include "tools/measure/start_up.h"
 #include "tools/measure/svg_plot.h"
 #include "tools/module_options.h"
 
@@ -45,6 +46,9 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     }
     MeasureRequest request;
     if (!Prepare(options, &request, &error)) return ReportError(kWho, error, kUsageError);
+    for (const std::string& warning : StartUpWarnings(options)) {
+        std::fprintf(stderr, "%s: warning: %s\n", kWho, warning.c_str());
+    }
     // The apartment and the reference components last the whole measurement, as the audio
     // engine's threads have them.
     const ComApartment apartment;

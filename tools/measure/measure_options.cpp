@@ -74,7 +74,7 @@ public:
             if (!TakeOption(arg)) return false;
             if (attached_) return Fail("option '" + std::string(arg) + "' takes no value");
         }
-        return true;
+        return SweepCoversAPeriod();
     }
 
 private:
@@ -92,10 +92,13 @@ private:
         *value = argv_[++index_];
         return true;
     }
-    // A time in seconds from `low` (included or not) to `high`, the value of `option`.
-    bool Seconds(std::string_view option, double low, double high, bool lowIncluded, double* seconds) {
+    // A time in seconds from `low` (included or not) to `high`, the value of `option`; with
+    // `given`, also the value as it was written.
+    bool Seconds(std::string_view option, double low, double high, bool lowIncluded, double* seconds,
+                 std::string_view* given = nullptr) {
         std::string_view text;
         if (!Value(option, &text)) return false;
+        if (given != nullptr) *given = text;
         double value = 0;
         if (!ParseNumber(text, &value) || value > high || value < low || (!lowIncluded && value == low)) {
             char range[96];
@@ -104,6 +107,15 @@ private:
         }
         *seconds = value;
         return true;
+    }
+
+    // A sweep must last at least one engine period. Below half a frame it has no frame at all
+    // and every band would read silent; a few frames from 10 Hz to the Nyquist frequency sound
+    // no band either. --period-ms may come after it, so the rule waits for the whole line.
+    bool SweepCoversAPeriod() {
+        if (options_->sweepSeconds >= options_->periodMs / 1000.0) return true;
+        return Fail("--sweep-seconds: '" + std::string(sweepText_) + "' is shorter than one period (" +
+                    std::to_string(options_->periodMs) + " ms, see --period-ms)");
     }
 
     bool TakeOption(std::string_view option);
@@ -119,6 +131,8 @@ private:
     int index_ = 1;
     // The value of a --name=value argument until the option takes it.
     std::optional<std::string_view> attached_;
+    // --sweep-seconds as it was given, for the message when it is too short.
+    std::string_view sweepText_ = "2";
 };
 
 bool Parser::TakeChange() {
@@ -170,7 +184,9 @@ bool Parser::TakeOption(std::string_view option) {
     if (option == "--rate") return TakeWhole(option, kMinRate, kMaxRate, &options_->sampleRate);
     if (option == "--period-ms") return TakeWhole(option, 1, kMaxPeriodMs, &options_->periodMs);
     if (option == "--level") return TakeLevel();
-    if (option == "--sweep-seconds") return Seconds(option, 0.0, kMaxSweepSeconds, false, &options_->sweepSeconds);
+    if (option == "--sweep-seconds") {
+        return Seconds(option, 0.0, kMaxSweepSeconds, true, &options_->sweepSeconds, &sweepText_);
+    }
     if (option == "--settle-seconds") return Seconds(option, 0.0, kMaxSettleSeconds, true, &options_->settleSeconds);
     if (IsApoValueOption(option)) {
         std::string_view value;
@@ -228,15 +244,17 @@ std::string MeasureUsageText() {
            "                        override them)\n"
            "  --change-at SECONDS NAME=VALUE\n"
            "                        changes a setting SECONDS into the tone and reports the level\n"
-           "                        envelope around it (repeatable); choose a time after the APO's\n"
-           "                        start-up (ZAVOLFX: 0.17 s at 48000 Hz)\n"
+           "                        envelope around it (repeatable); a time inside the APO's start-up\n"
+           "                        is warned of (ZAVOLFX: 3072 frames of silence, then a 100 ms\n"
+           "                        fade-up; 0.164 s at 48000 Hz)\n"
            "  --in-layout LAYOUT    mono, stereo, quad, surround, 5.1, '5.1 side' or 7.1 (default stereo)\n"
            "  --out-layout LAYOUT   stereo, quad, 5.1 or 7.1 (default stereo)\n"
            "  --rate HZ             the stream's frame rate, 8000 to 384000 (default 48000)\n"
            "  --period-ms MS        the engine period, 1 to 1000 ms (default 10)\n"
            "  --level DBFS          level of the test signals, -60 to 0 (default -20)\n"
-           "  --sweep-seconds S     length of the sweep (default 2)\n"
-           "  --settle-seconds S    silence before the impulse and the sweep (default 0.5)\n"
+           "  --sweep-seconds S     length of the sweep, at least one period (default 2)\n"
+           "  --settle-seconds S    silence before the impulse and the sweep (default 0.5); less than\n"
+           "                        the APO's start-up is warned of\n"
            "  --plot FILE.svg       draw the response curves and the envelopes into one SVG picture;\n"
            "                        - writes it to standard output instead of the report\n"
            "  --json                print the results as JSON\n"

@@ -121,6 +121,51 @@ TEST_F(MeasureEndToEndTest, TextReportAndAPictureWithoutChanges) {
     EXPECT_EQ(NamesOf(elements, "response").size(), 2u);
 }
 
+// Checks that a sweep shorter than one engine period is a usage error, and that a settle time or
+// a change inside ZAVOLFX's start-up (3072 frames of silence and a fade-up of a tenth of the rate:
+// 7872 frames at 48000 Hz, 7482 at 44100) is warned of with one line and still measured, the
+// start-up's last frame included and its end not.
+TEST_F(MeasureEndToEndTest, ShortSweepIsRefusedAndTheStartUpWarnedOf) {
+    const std::string inside = "inside the APO's start-up, the first 0.164 s at 48000 Hz (ZAVOLFX: 3072 frames of "
+                               "silence, then a 100 ms fade-up)";
+    const std::string settle = "the impulse and the sweep start ";
+    const std::string through = "; the latency and the response are measured through it\n";
+    const std::string change = "the change falls ";
+    const std::string together = "; its fade is measured together with the start-up's\n";
+    const std::string warning = "lfxhost measure: warning: ";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--sweep-seconds", "0"}, 2, "lfxhost measure: --sweep-seconds: '0' is shorter than one period (10 ms, see --period-ms)\n"},
+        {{"--sweep-seconds", "1e-300"}, 2,
+         "lfxhost measure: --sweep-seconds: '1e-300' is shorter than one period (10 ms, see --period-ms)\n"},
+        {{"--sweep-seconds=0.015", "--period-ms", "20"}, 2,
+         "lfxhost measure: --sweep-seconds: '0.015' is shorter than one period (20 ms, see --period-ms)\n"},
+        {{"--sweep-seconds", "0.01"}, 0, ""},
+        {{"--settle-seconds", "0"}, 0, warning + "--settle-seconds 0: " + settle + inside + through},
+        {{"--settle-seconds", "0.16398"}, 0, warning + "--settle-seconds 0.16398: " + settle + inside + through},
+        {{"--settle-seconds", "0.164"}, 0, ""},
+        {{"--rate", "44100", "--settle-seconds", "0.164"}, 0,
+         warning + "--settle-seconds 0.164: " + settle +
+             "inside the APO's start-up, the first 0.170 s at 44100 Hz (ZAVOLFX: 3072 frames of silence, then a "
+             "100 ms fade-up)" + through},
+        {{"--change-at", "0.1", "PKEY_Lfx_StereoOutSelect=1", "--change-at", "0.164", "PKEY_Lfx_StereoOutSelect=0"}, 0,
+         warning + "--change-at 0.1: " + change + inside + together},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"measure", "--sweep-seconds", "0.5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const ToolResult result = RunTool(scratch, args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.empty(), c.status != 0) << result.out;
+    }
+}
+
 // Checks that usage errors exit with 2 and one line, that a plot path naming a folder is refused
 // with 1 and leaves the folder alone, and that an existing picture is replaced.
 TEST_F(MeasureEndToEndTest, ErrorsAndOutputsThatNeverDestroy) {
