@@ -156,6 +156,32 @@ TEST_F(MeasureZavolfxTest, ChangeShowsTheFadeDownTheHoldAndTheFadeUp) {
     EXPECT_EQ(m.changes[0].envelopeSeconds.size(), m.changes[0].envelopeDb.size());
 }
 
+// Checks that each change's run starts with every earlier change made and no later one, whatever
+// order they were given in: with components 4 (halving) and 5 (quartering) installed and the
+// stereo path off, enabling it at 0.5 s halves the level, and selecting component 5 at 0.6 s
+// halves it again only because the path is on by then; in a run without the first change the
+// second would change nothing, and one that started with the second would quarter the first.
+TEST_F(MeasureZavolfxTest, LaterChangeRunsStartWithTheEarlierChangesMade) {
+    components.Config(4).installed = true;
+    components.Config(4).mode = FakeProcessMode::Gain;
+    components.Config(4).gain = 0.5f;
+    components.Config(5).installed = true;
+    components.Config(5).mode = FakeProcessMode::Gain;
+    components.Config(5).gain = 0.25f;
+    MeasureRequest request = Request();
+    request.changes = {Change(0.6, "PKEY_Lfx_StereoOutSelect=1"), Change(0.5, "PKEY_Lfx_StereoOutEnable=1")};
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(Measure(request, &m, &error)) << error;
+    ASSERT_EQ(m.changes.size(), 2u);
+    for (const lfxhost::measure::ChangeMeasurement& change : m.changes) {
+        SCOPED_TRACE(change.change.seconds);
+        ASSERT_TRUE(change.phases.found);
+        EXPECT_NEAR(change.phases.levelAfter / change.phases.levelBefore, 0.5, 1e-6);
+    }
+    EXPECT_EQ(m.changes[0].change.seconds, 0.6);
+}
+
 // Checks that a change within the fade of the one before is still measured whole, from its own
 // change frame, and that the one before keeps its own fade.
 TEST_F(MeasureZavolfxTest, ChangeWithinTheFadeOfTheOneBeforeIsMeasuredWhole) {
