@@ -28,6 +28,8 @@ const FaultCase kFaultCases[] = {
     {Fault::LockBeforeInitialize, "initialize", State::Warn},
     {Fault::UnhelpfulSuggestion, "formats", State::Warn},
     {Fault::OddFormatCode, "formats", State::Fail},
+    {Fault::AcceptedMaskChanged, "formats", State::Fail},
+    {Fault::AcceptedRateChanged, "formats", State::Fail},
     {Fault::SecondLockAccepted, "lock", State::Fail},
     {Fault::OverlapAccepted, "lock", State::Fail},
     {Fault::LockLeak, "lock", State::Fail},

@@ -230,6 +230,16 @@ HRESULT CheckApo::CheckFormat(IAudioMediaType* opposite, IAudioMediaType* reques
     const bool channels = format.dwSamplesPerFrame >= 1 && format.dwSamplesPerFrame <= kMaxChannels;
     if (!channels || !AcceptedRate(format.fFramesPerSecond)) return refused;
     if (lfxhost::IsFloat32(format)) {
+        UNCOMPRESSEDAUDIOFORMAT answer = format;
+        if (fault_ == Fault::AcceptedMaskChanged && format.dwChannelMask == 0) {
+            answer.dwChannelMask = (1u << format.dwSamplesPerFrame) - 1;
+        }
+        if (fault_ == Fault::AcceptedRateChanged) answer.fFramesPerSecond = 48000.0f;
+        if (!lfxhost::SameFormat(answer, format)) {
+            // The answer an engine would open the stream with, though S_OK says it is the one asked.
+            hr = lfxhost::CreateMediaType(answer, out);
+            return FAILED(hr) ? hr : S_OK;
+        }
         requested->AddRef();
         *out = requested;
         return S_OK;

@@ -24,6 +24,8 @@ const NamedFault kFaults[] = {
     {Fault::LockBeforeInitialize, "lock-before-initialize"},
     {Fault::UnhelpfulSuggestion, "unhelpful-suggestion"},
     {Fault::OddFormatCode, "odd-format-code"},
+    {Fault::AcceptedMaskChanged, "accepted-mask-changed"},
+    {Fault::AcceptedRateChanged, "accepted-rate-changed"},
     {Fault::SecondLockAccepted, "second-lock-accepted"},
     {Fault::OverlapAccepted, "overlap-accepted"},
     {Fault::LockLeak, "lock-leak"},

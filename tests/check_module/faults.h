@@ -15,6 +15,8 @@ enum class Fault {
     LockBeforeInitialize,     // LockForProcess works before Initialize
     UnhelpfulSuggestion,      // PCM is answered with a float suggestion at a rate it refuses
     OddFormatCode,            // unsupported formats are answered with E_FAIL
+    AcceptedMaskChanged,      // float with mask 0 is answered S_OK with a mask filled in
+    AcceptedRateChanged,      // float at 44100 Hz is answered S_OK with 48000 Hz
     SecondLockAccepted,       // LockForProcess while locked succeeds
     OverlapAccepted,          // overlapping buffers are accepted
     LockLeak,                 // every LockForProcess keeps 16 KB
