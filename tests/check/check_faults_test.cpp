@@ -2,6 +2,9 @@
 // module without faults passes every check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "tests/check/module_under_check.h"
 #include "tools/check/check_runner.h"
 
@@ -100,6 +103,36 @@ TEST(CheckModuleTest, PassesEveryCheckWithoutFaults) {
             << outcome.check->name << ": " << StateName(outcome.result.state) << " " << outcome.result.reason;
     }
     EXPECT_EQ(timingFailed, report.failed);
+}
+
+// The figures of a timing result: "median M us, 99th percentile P us, maximum X us of a T us period".
+struct TimingFigures {
+    double median = 0;
+    double percentile99 = 0;
+    double maximum = 0;
+    double period = 0;
+};
+
+bool ReadTimingFigures(const std::string& reason, TimingFigures* f) {
+    return std::sscanf(reason.c_str(), "median %lf us, 99th percentile %lf us, maximum %lf us of a %lf us period",
+                       &f->median, &f->percentile99, &f->maximum, &f->period) == 4;
+}
+
+// Checks the timing check's thresholds on a module whose calls take a fifth of the period: a 99th
+// percentile above a tenth of the period warns, and a median or 99th percentile above the whole
+// period fails. The check's own figures decide which is due, since a busy test machine can stall
+// calls past the period (the check must then fail); on a quiet one the answer is WARN.
+TEST(CheckModuleTest, TimingWarnsAboveATenthOfThePeriod) {
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    SelectFault(Fault::Sluggish);
+    const lfxhost::check::Result result = FindCheck("timing")->run(module.target());
+    TimingFigures f;
+    ASSERT_TRUE(ReadTimingFigures(result.reason, &f)) << result.reason;
+    EXPECT_GT(f.percentile99, f.period / 10) << result.reason;
+    const State expected = f.median > f.period || f.percentile99 > f.period ? State::Fail : State::Warn;
+    EXPECT_STREQ(StateName(expected), StateName(result.state)) << result.reason;
 }
 
 // Checks that every check of the table is proved by at least one fault.

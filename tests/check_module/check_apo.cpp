@@ -327,8 +327,10 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
             EnterCriticalSection(&section_);
             LeaveCriticalSection(&section_);
             break;
-        case Fault::Slow: {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(12);
+        case Fault::Slow:
+        case Fault::Sluggish: {
+            const auto cost = std::chrono::microseconds(fault_ == Fault::Slow ? 12000 : 2000);
+            const auto until = std::chrono::steady_clock::now() + cost;
             while (std::chrono::steady_clock::now() < until) {
             }
             break;

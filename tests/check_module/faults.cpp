@@ -37,6 +37,7 @@ const NamedFault kFaults[] = {
     {Fault::RealTimeAllocation, "real-time-allocation"},
     {Fault::RealTimeLock, "real-time-lock"},
     {Fault::Slow, "slow"},
+    {Fault::Sluggish, "sluggish"},
     {Fault::LatencyUnderstated, "latency-understated"},
     {Fault::LatencyDrift, "latency-drift"},
     {Fault::ModuleLockLeak, "module-lock-leak"},

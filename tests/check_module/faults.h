@@ -28,6 +28,7 @@ enum class Fault {
     RealTimeAllocation,       // APOProcess allocates and frees a block
     RealTimeLock,             // APOProcess enters a critical section
     Slow,                     // APOProcess takes longer than a 10 ms period
+    Sluggish,                 // APOProcess takes a fifth of a 10 ms period
     LatencyUnderstated,       // GetLatency reports 0 for a 32-frame delay
     LatencyDrift,             // GetLatency grows with every call
     ModuleLockLeak,           // DllCanUnloadNow answers S_FALSE with nothing alive
