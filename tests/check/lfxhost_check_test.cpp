@@ -117,6 +117,15 @@ TEST(LfxhostCheckTest, TakesValuesAfterAnEqualsSign) {
     EXPECT_EQ(0u, result.out.rfind("PASS  module: ", 0)) << result.out;
 }
 
+// Checks that --seconds 0 still soaks: the check runs its first round, which sets the memory
+// baseline, and one more to compare with, three objects each.
+TEST(LfxhostCheckTest, SoakForZeroSecondsRunsTwoRounds) {
+    tooltest::TempFolder scratch;
+    const tooltest::ToolResult result = tooltest::RunTool(scratch, {"check", "--only", "soak", "--seconds", "0"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind("PASS  soak: 6 objects, 18 random streams with notifications; ", 0)) << result.out;
+}
+
 // Checks that --json reports each outcome with its reason escaped, and the totals.
 TEST(LfxhostCheckTest, JsonEscapesReasons) {
     lfxhost::check::Report report;
