@@ -71,9 +71,20 @@ bool ReadFmtChunk(ByteSource& source, std::uint64_t body, std::uint64_t declared
                          format, error);
 }
 
+// Whether four bytes can be a chunk's id: every registered id is printable characters.
+bool LooksLikeChunkId(const std::uint8_t* bytes) {
+    for (int i = 0; i < 4; ++i) {
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+    }
+    return true;
+}
+
 // One chunk as both containers see it: its name, where its body starts, its size and what
 // follows it.
 struct Chunk {
+    // False for bytes that cannot be a chunk header: an id that is not four printable
+    // characters, or a Wave64 size smaller than the header itself.
+    bool valid = true;
     bool fmt = false;
     bool data = false;
     bool ds64 = false;
@@ -115,6 +126,7 @@ bool LayoutWalk::ReadChunk(std::uint64_t offset, Chunk* chunk) {
         chunk->fmt = family && std::memcmp(bytes, "fmt ", 4) == 0;
         chunk->data = family && std::memcmp(bytes, "data", 4) == 0;
         // A Wave64 size counts the chunk's own header; bodies are 8-byte aligned.
+        chunk->valid = LoadLe64(bytes + 16) >= headerBytes;
         const std::uint64_t total = std::max(LoadLe64(bytes + 16), headerBytes);
         chunk->size = total - headerBytes;
         chunk->storedSize = 0;
@@ -123,6 +135,7 @@ bool LayoutWalk::ReadChunk(std::uint64_t offset, Chunk* chunk) {
         const std::uint64_t room = ~std::uint64_t{0} - offset;
         chunk->next = total > room - 7 ? ~std::uint64_t{0} : offset + ((total + 7) & ~std::uint64_t{7});
     } else {
+        chunk->valid = LooksLikeChunkId(bytes);
         chunk->fmt = std::memcmp(bytes, "fmt ", 4) == 0;
         chunk->data = std::memcmp(bytes, "data", 4) == 0;
         chunk->ds64 = std::memcmp(bytes, "ds64", 4) == 0;
@@ -134,13 +147,6 @@ bool LayoutWalk::ReadChunk(std::uint64_t offset, Chunk* chunk) {
     return true;
 }
 
-// Whether four bytes can be a chunk's id: every registered id is printable characters.
-bool LooksLikeChunkId(const std::uint8_t* bytes) {
-    for (int i = 0; i < 4; ++i) {
-        if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
-    }
-    return true;
-}
 
 // A data chunk that declares no bytes and is followed by what is no chunk was most likely left so
 // by a writer that streamed and never came back to fill in the size. Nothing is read, as declared,
@@ -229,6 +235,13 @@ bool LayoutWalk::Run() {
             if (source_.failed()) {
                 return Fail("read failed at chunk header at byte " + std::to_string(offset), error_);
             }
+            break;
+        }
+        // Bytes that are no chunk (zeros after a header, say) would otherwise be walked as empty
+        // chunks for ever.
+        if (!chunk.valid) {
+            if (!haveData) return Fail("not a wave chunk at byte " + std::to_string(offset), error_);
+            layout_->warning = "not a wave chunk at byte " + std::to_string(offset) + "; the chunks after it are ignored";
             break;
         }
         const std::uint64_t present = end == kUnknownLength ? kUnknownLength : end - chunk.body;

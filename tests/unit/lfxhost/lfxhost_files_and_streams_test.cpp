@@ -335,6 +335,7 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsIt
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, IgnoredSignalStaysIgnored, "POSIX signal dispositions")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, UnwritableSummaryFailsTheRun, "/dev/full is a Linux device")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused, "a POSIX shell redirection")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, EndlessZerosAfterTheHeaderAreRefused, "/dev/zero is a Linux device")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, ReadErrorPartwayFailsTheRun,
                       "the read error comes from a POSIX socket that is reset")
 #else
@@ -351,6 +352,23 @@ TEST_F(FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused) {
     EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")),
               "lfxhost: standard output is the input file " + input + "; choose another output\n");
     EXPECT_EQ(FileBytes(input), before);
+}
+
+// Checks that a piped header followed by endless zero bytes ends the run at once with the byte
+// where the chunks stop, instead of walking empty chunks for ever.
+TEST_F(FilesAndStreamsTest, EndlessZerosAfterTheHeaderAreRefused) {
+    const Bytes header = wave_test::RiffWave({});
+    const std::string headerPath = scratch.Path("header.bin");
+    wave_test::WriteFileBytes(headerPath, header);
+    const std::string command = "(cat " + tooltest::Quoted(headerPath) + "; cat /dev/zero) | " +
+                                tooltest::Quoted(tooltest::ProgramPath()) + " --quiet - " +
+                                tooltest::Quoted(folder.Path("out.wav")) + " 2>" +
+                                tooltest::Quoted(scratch.Path("err.txt"));
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")), "lfxhost: standard input: not a wave chunk at byte 12\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.wav")));
 }
 
 // Checks that a summary that cannot be written fails the run, with the reason: standard output on

@@ -63,6 +63,8 @@ std::vector<BadFile> BadFiles() {
         {"NotWave", RiffWave({Chunk("fmt ", FmtBody(Fmt{}))}, "AVI "), "not a WAVE file"},
         {"NoFmt", RiffWave({data}), "missing fmt chunk"},
         {"NoChunks", RiffWave({}), "missing fmt chunk"},
+        {"ZerosAfterHeader", RiffWave({Bytes(64, 0)}), "not a wave chunk at byte 12"},
+        {"ZerosAfterFmt", RiffWave({Chunk("fmt ", FmtBody(Fmt{})), Bytes(64, 0)}), "not a wave chunk at byte 36"},
         {"FmtTooShort", RiffWave({Chunk("fmt ", FmtBody(short14)), data}),
          "fmt chunk too short: 14 bytes"},
         {"FmtTruncated", RiffWave({CutChunk("fmt ", 16, Bytes(10, 0))}),
