@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wave/byte_order.h"
+#include "wave/foreign_formats.h"
 #include "wave/sample_convert.h"
 
 namespace wave {
@@ -94,7 +95,10 @@ bool ParseExtensible(const std::uint8_t* bytes, std::uint64_t size, WaveFormat* 
     const std::uint8_t* subFormat = bytes + kSubFormatOffset;
     const TagType* known = FindTag(LoadLe16(subFormat));
     if (known == nullptr || std::memcmp(subFormat + 2, kSubtypeTail, sizeof(kSubtypeTail)) != 0) {
-        return Fail("unsupported extensible subformat " + GuidText(subFormat), error);
+        const bool standardTail = std::memcmp(subFormat + 2, kSubtypeTail, sizeof(kSubtypeTail)) == 0;
+        return Fail("unsupported extensible subformat " + GuidText(subFormat) +
+                        (standardTail ? CodecText(LoadLe16(subFormat)) : std::string()),
+                    error);
     }
     format->type = known->type;
     format->validBits = LoadLe16(bytes + kValidBitsOffset);
@@ -138,7 +142,7 @@ bool ParseFmtChunk(const std::uint8_t* bytes, std::size_t available, std::uint32
     const std::uint16_t tag = LoadLe16(bytes + kTagOffset);
     const TagType* known = FindTag(tag);
     if (known == nullptr && tag != kFormatTagExtensible) {
-        return Fail("unsupported format tag " + Hex4(tag), error);
+        return Fail("unsupported format tag " + Hex4(tag) + CodecText(tag), error);
     }
     WaveFormat parsed;
     parsed.type = known != nullptr ? known->type : SampleType::Pcm;

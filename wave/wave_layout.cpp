@@ -5,6 +5,7 @@
 
 #include "wave/byte_order.h"
 #include "wave/fmt_chunk.h"
+#include "wave/foreign_formats.h"
 
 namespace wave {
 
@@ -57,6 +58,14 @@ bool LooksLikeText(const std::uint8_t* bytes, std::size_t count) {
         }
     }
     return count > 0;
+}
+
+// Why bytes that do not start a RIFF file are refused: another audio container by name, with the
+// command that converts it, or text, or nothing this reader knows.
+std::string NotRiffText(const std::uint8_t* bytes, std::size_t count) {
+    const std::string foreign = ForeignContainerText(bytes, count);
+    if (!foreign.empty()) return foreign;
+    return count > 0 && LooksLikeText(bytes, count) ? "a text file, not a wave file" : "not a RIFF file";
 }
 
 bool ReadFmtChunk(ByteSource& source, std::uint64_t body, std::uint64_t declared, WaveFormat* format,
@@ -193,8 +202,7 @@ bool LayoutWalk::Run() {
         if (got == 0 && !source_.failed()) {
             return Fail("the input is empty", error_);
         }
-        return Fail(some != nullptr && LooksLikeText(some, got) ? "a text file, not a wave file" : "not a RIFF file",
-                    error_);
+        return Fail(NotRiffText(some, some != nullptr ? got : 0), error_);
     }
     std::uint64_t offset = kRiffHeaderBytes;
     if (std::memcmp(head, "RIFX", 4) == 0) {
@@ -214,8 +222,7 @@ bool LayoutWalk::Run() {
     } else {
         rf64_ = std::memcmp(head, "RF64", 4) == 0;
         if (!rf64_ && std::memcmp(head, "RIFF", 4) != 0) {
-            return Fail(LooksLikeText(head, kRiffHeaderBytes) ? "a text file, not a wave file" : "not a RIFF file",
-                        error_);
+            return Fail(NotRiffText(head, kRiffHeaderBytes), error_);
         }
         if (std::memcmp(head + 8, "WAVE", 4) != 0) {
             return Fail("not a WAVE file", error_);

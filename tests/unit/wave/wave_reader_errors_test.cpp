@@ -44,6 +44,8 @@ std::vector<BadFile> BadFiles() {
     short14.size = 14;
     Fmt tag55;
     tag55.tag = 0x55;
+    Fmt tag7777;
+    tag7777.tag = 0x7777;
     Fmt ext18 = Extensible();
     ext18.size = 18;
     ext18.extensionSize = 0;
@@ -58,6 +60,22 @@ std::vector<BadFile> BadFiles() {
     return {
         {"ShorterThanHeader", {'R', 'I', 'F', 'F', 0, 0}, "not a RIFF file"},
         {"Text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', '\n'}, "a text file, not a wave file"},
+        {"Flac", {'f', 'L', 'a', 'C', 0, 0, 0, 34, 0, 0, 0, 0},
+         "a FLAC file, not a wave file; convert it with ffmpeg -i IN.flac -c:a pcm_f32le OUT.wav"},
+        {"Aiff", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'},
+         "an AIFF file, not a wave file; convert it with ffmpeg -i IN.aiff -c:a pcm_f32le OUT.wav"},
+        {"NotFormAiff", {'X', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'}, "not a RIFF file"},
+        {"Caf", {'c', 'a', 'f', 'f', 0, 1, 0, 0, 'd', 'e', 's', 'c'},
+         "a CAF file, not a wave file; convert it with ffmpeg -i IN.caf -c:a pcm_f32le OUT.wav"},
+        {"Ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0},
+         "an Ogg file, not a wave file; convert it with ffmpeg -i IN.ogg -c:a pcm_f32le OUT.wav"},
+        {"M4a", {0, 0, 0, 32, 'f', 't', 'y', 'p', 'M', '4', 'A', ' '},
+         "an MP4 (M4A) file, not a wave file; convert it with ffmpeg -i IN.m4a -c:a pcm_f32le OUT.wav"},
+        {"Mp3Id3", {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0},
+         "an MP3 file, not a wave file; convert it with ffmpeg -i IN.mp3 -c:a pcm_f32le OUT.wav"},
+        {"Mp3Frame", {0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0, 0, 0, 0, 0},
+         "an MP3 file, not a wave file; convert it with ffmpeg -i IN.mp3 -c:a pcm_f32le OUT.wav"},
+        {"ShortMp3", {0xFF, 0xFB}, "an MP3 file, not a wave file; convert it with ffmpeg -i IN.mp3 -c:a pcm_f32le OUT.wav"},
         {"BigEndianRiff", riffx,
          "a big-endian RIFX file, which this reader does not read; convert it with sox IN.wav -L OUT.wav"},
         {"NotWave", RiffWave({Chunk("fmt ", FmtBody(Fmt{}))}, "AVI "), "not a WAVE file"},
@@ -70,7 +88,8 @@ std::vector<BadFile> BadFiles() {
         {"FmtTruncated", RiffWave({CutChunk("fmt ", 16, Bytes(10, 0))}),
          "fmt chunk truncated: 16 bytes declared, 10 present"},
         {"FormatTag", RiffWave({Chunk("fmt ", FmtBody(tag55)), data}),
-         "unsupported format tag 0x0055"},
+         "unsupported format tag 0x0055 (MP3 audio, which this reader does not decode; convert it with ffmpeg -i IN.wav -c:a pcm_f32le OUT.wav)"},
+        {"FormatTagUnknown", RiffWave({Chunk("fmt ", FmtBody(tag7777)), data}), "unsupported format tag 0x7777"},
         {"Bits12", RiffWave({Chunk("fmt ", FmtBody(bits12)), data}),
          "unsupported bits per sample: 12"},
         {"Float16", RiffWave({Chunk("fmt ", FmtBody(float16)), data}),
@@ -89,7 +108,7 @@ std::vector<BadFile> BadFiles() {
         {"ExtensionSize", RiffWave({Chunk("fmt ", FmtBody(ext20)), data}),
          "extensible extension size 20 is less than 22"},
         {"ExtensibleSubformat", RiffWave({Chunk("fmt ", FmtBody(extAdpcm)), data}),
-         "unsupported extensible subformat {00000002-0000-0010-8000-00AA00389B71}"},
+         "unsupported extensible subformat {00000002-0000-0010-8000-00AA00389B71} (Microsoft ADPCM audio, which this reader does not decode; convert it with ffmpeg -i IN.wav -c:a pcm_f32le OUT.wav)"},
         {"ValidBits", RiffWave({Chunk("fmt ", FmtBody(extValid)), data}),
          "valid bits 20 exceed container bits 16"},
     };
