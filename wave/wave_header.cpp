@@ -68,8 +68,10 @@ WaveHeader BuildWaveHeader(const WaveFormat& format, const HeaderPlan& plan) {
     StoreFmtChunk(format, out);
     out += fmtBytes;
     if (WithFact(format)) {
+        // A stream of unknown length stores 0 ("not known"), as ffmpeg does: readers take a
+        // placeholder count for the real one and report a day-long stream.
         out = PutChunkHeader(out, "fact", 4);
-        StoreLe32(out, Field32(plan.frames, replaced));
+        StoreLe32(out, plan.unknownSizes ? 0 : Field32(plan.frames, replaced));
         out += 4;
     }
     PutChunkHeader(out, "data", Field32(plan.dataBytes, replaced));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -268,6 +270,32 @@ TEST(WaveWriterStream, FewerFramesThanAnnouncedArePaddedWithSilence) {
         std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(samples.size()), 0.5f);
         EXPECT_EQ(expected, read);
     }
+}
+
+// Checks that a float stream of unknown length carries the placeholders in its RIFF and data
+// sizes but a fact count of 0, which readers take as unknown, and reads back to its end.
+TEST(WaveWriterStream, UnknownLengthStoresNoFrameCount) {
+    const WaveFormat format = {SampleType::Float, 2, 48000, 32, 32, 0};
+    const std::vector<float> samples(2 * 10, 0.25f);
+    ScratchFolder folder;
+    const std::string path = folder.File("stream.wav");
+    std::string error;
+    bool done = false;
+    WithStandardOutputIn(path, [&] {
+        wave::WaveWriter writer;
+        done = writer.Open("-", format, wave::WriterOptions(), &error) && writer.Write(samples.data(), 10, &error) &&
+               writer.Commit(&error);
+    });
+    ASSERT_TRUE(done) << error;
+    const Bytes stream = ReadFileBytes(path);
+    const std::size_t fact = static_cast<std::size_t>(
+        std::search(stream.begin(), stream.end(), std::begin("fact"), std::end("fact") - 1) - stream.begin());
+    ASSERT_LT(fact + 12, stream.size());
+    EXPECT_EQ(0u, Get32(stream, fact + 8));
+    EXPECT_EQ(0xFFFFFFFFu, Get32(stream, 4));
+    wave::WaveReader reader;
+    ASSERT_TRUE(reader.OpenMemory(stream.data(), stream.size(), &error)) << error;
+    EXPECT_EQ(10u, reader.frameCount());
 }
 
 // Checks that a null sample buffer is refused, that the failure removes the file so it cannot be
