@@ -50,6 +50,13 @@ struct SettingRow {
     std::uint32_t initial;  // the target's value before the first read
     const char* readBy;     // what acts on the value
     const char* values;     // the values the host reads, and what any other value acts as
+    // The values that mean what `values` says, as the 32-bit word read (a signed one for the
+    // tenths of parameter 2), and what any other value acts as; null when every value has its
+    // meaning. For the parameters these are the reference components' ranges.
+    std::int64_t low = 0;
+    std::int64_t high = 0xFFFFFFFF;
+    bool isSigned = false;
+    const char* outside = nullptr;
 
     // A latched setting takes effect only in the hold; a direct one is sent to the components there.
     bool Latches() const { return target.latched != nullptr; }
@@ -77,23 +84,28 @@ inline constexpr SettingRow kSettingTable[] = {
     {SettingId::StereoOutSelect, "PKEY_Lfx_StereoOutSelect", &PKEY_Lfx_StereoOutSelect, VT_UI4,
      Pending(&EffectSettings::stereoOutSelect), Fallback::StoreZero, ReadRule::InstalledDownmixWins, 0,
      "loudness (2) and the downmix stage (4, 5)",
-     "0: headphone downmix (4); 1: speaker downmix (5); any other value neither. With one of the two installed, that one"},
+     "0: headphone downmix (4); 1: speaker downmix (5); any other value neither. With one of the two installed, that one",
+     0, 1, false, "selects neither downmix"},
     {SettingId::StereoOutParam2, "PKEY_Lfx_StereoOutParam2", &PKEY_Lfx_StereoOutParam2, VT_UI4,
      Direct(&EffectSettings::stereoOutParam2), Fallback::KeepValue, ReadRule::AsStored, 0,
      "headphone downmix (4)",
-     "a signed 32-bit number of tenths, sent as a float"},
+     "tenths of a dB, the headphone crossfeed's feed level below the direct sound, sent as a float",
+     10, 240, true, "0 and below select 45 (4.5 dB); 1 to 9 act as 10; above 240 acts as 240"},
     {SettingId::StereoOutParam3, "PKEY_Lfx_StereoOutParam3", &PKEY_Lfx_StereoOutParam3, VT_UI4,
      Direct(&EffectSettings::stereoOutParam3), Fallback::KeepValue, ReadRule::AsStored, 0,
      "headphone downmix (4)",
-     "any 32-bit value, sent as it is"},
+     "the headphone crossfeed's cut-off in Hz",
+     300, 2000, false, "0 selects 700 Hz; 1 to 299 act as 300; above 2000 acts as 2000"},
     {SettingId::StereoOutParam4, "PKEY_Lfx_StereoOutParam4", &PKEY_Lfx_StereoOutParam4, VT_UI4,
      Direct(&EffectSettings::stereoOutParam4), Fallback::KeepValue, ReadRule::AsStored, 0,
      "downmix stage (4, 5)",
-     "any 32-bit value, sent as it is"},
+     "percent: the headphone crossfeed amount (4), the speaker widening (5)",
+     0, 100, false, "above 100 acts as 100"},
     {SettingId::StereoOutParam5, "PKEY_Lfx_StereoOutParam5", &PKEY_Lfx_StereoOutParam5, VT_UI4,
      Direct(&EffectSettings::stereoOutParam5), Fallback::StoreZero, ReadRule::AsStored, 0,
      "downmix stage (4, 5)",
-     "any 32-bit value, sent as it is"},
+     "percent of the low-frequency channel mixed into both sides",
+     0, 100, false, "above 100 acts as 100"},
     {SettingId::Component3Enable, "PKEY_Lfx_Component3Enable", &PKEY_Lfx_Component3Enable, VT_UI4,
      Pending(&EffectSettings::component3Enable), Fallback::StoreZero, ReadRule::AsStored, 0,
      "dialog (3)",
@@ -101,7 +113,8 @@ inline constexpr SettingRow kSettingTable[] = {
     {SettingId::Component3Param1, "PKEY_Lfx_Component3Param1", &PKEY_Lfx_Component3Param1, VT_UI4,
      Direct(&EffectSettings::component3Param1), Fallback::KeepValue, ReadRule::AsStored, 0,
      "dialog (3)",
-     "any 32-bit value, sent as it is"},
+     "the dialog boost in whole dB",
+     0, 12, false, "above 12 acts as 12"},
 };
 // clang-format on
 

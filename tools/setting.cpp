@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "lfx/setting_table.h"
+#include "tools/guid_parse.h"
+
 namespace lfxhost {
 namespace {
 
@@ -103,8 +106,26 @@ bool ParseSetting(std::string_view text, Setting* setting, std::string* error) {
         *error = std::string("bad value for ") + key->name + ": the text is not valid UTF-8";
         return false;
     }
+    // The one text setting is a class id: one that does not parse would only read as "no match".
+    GUID clsid;
+    if (key->type == VT_LPWSTR && !ParseGuid(value, &clsid)) {
+        *error = "bad value '" + std::string(value) + "' for " + key->name +
+                 ": expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+        return false;
+    }
     *setting = std::move(parsed);
     return true;
+}
+
+std::string SettingRangeWarning(const Setting& setting) {
+    const SettingRow* row = setting.key != nullptr ? SettingRowOfKey(setting.key->key) : nullptr;
+    if (row == nullptr || row->outside == nullptr || row->type != VT_UI4) return {};
+    const std::int64_t value = row->isSigned ? std::int64_t{static_cast<std::int32_t>(setting.number)}
+                                             : std::int64_t{setting.number};
+    if (value >= row->low && value <= row->high) return {};
+    return std::string(row->name) + "=" + std::to_string(value) + " is outside " + std::to_string(row->low) +
+           " to " + std::to_string(row->high) + ", the values ZAVOLFX and its reference components read: " +
+           row->outside;
 }
 
 HRESULT ApplySetting(const Setting& setting, IPropertyStore* store) {

@@ -20,9 +20,15 @@ struct Setting {
 };
 
 // Parses "NAME=VALUE"; blanks around the name and the value are ignored. A VT_UI4 value is a
-// decimal or 0x-prefixed hexadecimal number below 2^32; a VT_LPWSTR value is any UTF-8 text.
+// decimal or 0x-prefixed hexadecimal number below 2^32; a VT_LPWSTR value, the post-mix class,
+// is a class id in braces, in UTF-8.
 // On failure returns false with the reason in `error`, without a prefix.
 bool ParseSetting(std::string_view text, Setting* setting, std::string* error);
+
+// A warning when a number lies outside the values the settings table says ZAVOLFX (with its
+// reference components) reads, naming what it acts as; empty otherwise. The value is still given
+// to the APO as it is: another APO may read it otherwise.
+std::string SettingRangeWarning(const Setting& setting);
 
 // Stores the setting's value under its key with IPropertyStore::SetValue; returns its result.
 HRESULT ApplySetting(const Setting& setting, IPropertyStore* store);

@@ -83,7 +83,12 @@ std::string DocumentLine(const SettingRow& row) {
     std::ostringstream line;
     line << "| `" << row.name << "` | " << (row.type == VT_UI4 ? "VT_UI4" : "VT_LPWSTR") << " | "
          << (row.type == VT_UI4 ? std::to_string(row.initial) : std::string("-")) << " | " << absent << " | "
-         << (row.Latches() ? "yes" : "no") << " | " << row.readBy << " | " << row.values << " |";
+         << (row.Latches() ? "yes" : "no") << " | " << row.readBy << " | " << row.values << " | ";
+    if (row.outside == nullptr) {
+        line << "any |";
+    } else {
+        line << row.low << " to " << row.high << "; " << row.outside << " |";
+    }
     return line.str();
 }
 

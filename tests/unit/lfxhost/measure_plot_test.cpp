@@ -41,7 +41,9 @@ Measurement MadeUp() {
     lfxhost::measure::ChangeMeasurement change;
     change.change.seconds = 0.5;
     std::string error;
-    EXPECT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid=<a&b \"c\">", &change.change.setting, &error)) << error;
+    // Built by hand: the parser takes only class ids, but the picture must escape any text.
+    change.change.setting.key = lfxhost::FindSettingKey("PKEY_FX_PostMixEffectClsid");
+    for (char c : std::string("<a&b \"c\">")) change.change.setting.text.push_back(static_cast<WCHAR>(c));
     change.changeFrame = 24000;
     change.envelopeSeconds = {-0.05, 0.0, 0.1, 0.2};
     change.envelopeDb = {0.0, 0.0, -100.0, 0.0};

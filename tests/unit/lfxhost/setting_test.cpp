@@ -31,12 +31,15 @@ TEST(SettingTest, ParsesNumbersAndText) {
     }
     Setting text;
     std::string error;
-    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid= a\xC3\xA9\xF0\x9D\x84\x9E=", &text, &error)) << error;
+    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid= {c79ba6d1-F7B8-4B87-A405-ED9DE29A8B6D} ", &text,
+                                      &error))
+        << error;
     EXPECT_EQ(text.key->type, VT_LPWSTR);
-    EXPECT_EQ(text.text, (lfxhost::WideString{WCHAR('a'), WCHAR(0xE9), WCHAR(0xD834), WCHAR(0xDD1E), WCHAR('=')}));
+    EXPECT_EQ(lfxhost::Utf8(text.text), "{c79ba6d1-F7B8-4B87-A405-ED9DE29A8B6D}");
 }
 
-// Checks that numbers outside 32 bits, empty or malformed numbers and broken UTF-8 are refused.
+// Checks that numbers outside 32 bits, empty or malformed numbers, broken UTF-8 and a class id of
+// another shape are refused.
 TEST(SettingTest, RefusesBadValues) {
     const std::string number = "expected a whole number from 0 to 4294967295";
     const struct {
@@ -51,6 +54,11 @@ TEST(SettingTest, RefusesBadValues) {
         {"PKEY_FX_PostMixEffectClsid=\xC3(", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
         {"PKEY_FX_PostMixEffectClsid=\xC0\xAF", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
         {"PKEY_FX_PostMixEffectClsid=\xED\xA0\x80", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
+        {"PKEY_FX_PostMixEffectClsid={x}",
+         "bad value '{x}' for PKEY_FX_PostMixEffectClsid: expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+        {"PKEY_FX_PostMixEffectClsid={C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}\x1A",
+         "bad value '{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}\x1A' for PKEY_FX_PostMixEffectClsid: expected a class id "
+         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
         {"=1", "expected NAME=VALUE, got '=1'"},
         {"pkey_lfx_multioutenable=1", "unknown setting 'pkey_lfx_multioutenable'"},
     };
@@ -62,6 +70,39 @@ TEST(SettingTest, RefusesBadValues) {
     }
 }
 
+// Checks the range warnings: values inside what the table says are read give none, a value outside
+// names its range and what it acts as, the signed parameter is read signed, and a key without a
+// range never warns.
+TEST(SettingTest, WarnsOfValuesOutsideTheirRange) {
+    const struct {
+        const char* text;
+        std::string warning;
+    } cases[] = {
+        {"PKEY_Lfx_StereoOutSelect=1", ""},
+        {"PKEY_Lfx_StereoOutSelect=7",
+         "PKEY_Lfx_StereoOutSelect=7 is outside 0 to 1, the values ZAVOLFX and its reference components read: "
+         "selects neither downmix"},
+        {"PKEY_Lfx_Component3Param1=12", ""},
+        {"PKEY_Lfx_Component3Param1=99999",
+         "PKEY_Lfx_Component3Param1=99999 is outside 0 to 12, the values ZAVOLFX and its reference components read: "
+         "above 12 acts as 12"},
+        {"PKEY_Lfx_StereoOutParam2=240", ""},
+        {"PKEY_Lfx_StereoOutParam2=0xFFFFFFF6",
+         "PKEY_Lfx_StereoOutParam2=-10 is outside 10 to 240, the values ZAVOLFX and its reference components read: "
+         "0 and below select 45 (4.5 dB); 1 to 9 act as 10; above 240 acts as 240"},
+        {"PKEY_Lfx_StereoOutParam3=299",
+         "PKEY_Lfx_StereoOutParam3=299 is outside 300 to 2000, the values ZAVOLFX and its reference components "
+         "read: 0 selects 700 Hz; 1 to 299 act as 300; above 2000 acts as 2000"},
+        {"PKEY_Lfx_MultiOutEnable=4294967295", ""},
+    };
+    for (const auto& c : cases) {
+        Setting setting;
+        std::string error;
+        ASSERT_TRUE(lfxhost::ParseSetting(c.text, &setting, &error)) << error;
+        EXPECT_EQ(lfxhost::SettingRangeWarning(setting), c.warning) << c.text;
+    }
+}
+
 // Checks that a setting lands in a property store under its key with its type.
 TEST(SettingTest, AppliesToAPropertyStore) {
     lfxhost::MemoryPropertyStore* store = lfxhost::MemoryPropertyStore::Create();
@@ -69,7 +110,7 @@ TEST(SettingTest, AppliesToAPropertyStore) {
     Setting text;
     std::string error;
     ASSERT_TRUE(lfxhost::ParseSetting("PKEY_Lfx_Component3Enable=3", &number, &error));
-    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid={x}", &text, &error));
+    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_FX_PostMixEffectClsid={C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}", &text, &error));
     EXPECT_EQ(lfxhost::ApplySetting(number, store), S_OK);
     EXPECT_EQ(lfxhost::ApplySetting(text, store), S_OK);
 
