@@ -12,15 +12,13 @@
 
 #include "platform/platform.h"
 #include "tools/format_negotiation.h"
+#include "tools/host/module_loader.h"
 #include "tools/options.h"
 #include "tools/setting.h"
 #include "tools/summary.h"
 #include "wave/wave_writer.h"
 
 namespace lfxhost {
-
-// A module's DllGetClassObject.
-using GetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);
 
 struct EngineRequest {
     GetClassObjectFunction getClassObject = nullptr;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/apo_module.h"
 #include "tools/check/check_command.h"
 #include "tools/com_session.h"
 #include "tools/engine.h"
 #include "tools/exit_status.h"
+#include "tools/host/module_loader.h"
 #include "tools/inf/inf_verb.h"
 #include "tools/interrupts.h"
 #include "tools/measure/measure_command.h"
@@ -60,7 +60,7 @@ int Process(const lfxhost::Options& options) {
     // threads do.
     const lfxhost::ComApartment apartment;
     if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
-    lfxhost::ApoModule module;
+    lfxhost::ModuleLoader module;
     if (!module.Load(options.apo.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
     lfxhost::ReferenceComponents components;
     if (options.apo.registerComponents && FAILED(components.Register())) {

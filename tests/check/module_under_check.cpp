@@ -53,7 +53,7 @@ bool ModuleUnderCheck::Load(std::string* error) {
     }
     target_.moduleHandle = module;
     target_.getClassObject = Export<lfxhost::GetClassObjectFunction>(module, "DllGetClassObject");
-    target_.canUnloadNow = Export<lfxhost::check::CanUnloadNowFunction>(module, "DllCanUnloadNow");
+    target_.canUnloadNow = Export<lfxhost::CanUnloadNowFunction>(module, "DllCanUnloadNow");
 #else
     target_.getClassObject = &CheckModuleGetClassObject;
     target_.canUnloadNow = &CheckModuleCanUnloadNow;

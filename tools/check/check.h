@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tools/engine.h"
+#include "tools/host/module_loader.h"
 
 namespace lfxhost::check {
 
@@ -23,8 +23,6 @@ inline Result Pass(std::string reason) { return {State::Pass, std::move(reason)}
 inline Result Warn(std::string reason) { return {State::Warn, std::move(reason)}; }
 inline Result Fail(std::string reason) { return {State::Fail, std::move(reason)}; }
 inline Result Skip(std::string reason) { return {State::Skip, std::move(reason)}; }
-
-using CanUnloadNowFunction = HRESULT (*)();
 
 // The module under check and its class. In the Windows build the module is a DLL file, loaded by
 // the runner after the checks that must see it unloaded; natively it is linked into the program.

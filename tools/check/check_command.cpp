@@ -12,14 +12,8 @@
 #include "tools/check/check_runner.h"
 #include "tools/com_session.h"
 #include "tools/exit_status.h"
+#include "tools/host/module_loader.h"
 #include "tools/hresult_text.h"
-#include "wave/file_io.h"
-
-#ifndef _WIN32
-// The module linked into the native program.
-extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
-extern "C" HRESULT DllCanUnloadNow();
-#endif
 
 namespace lfxhost::check {
 namespace {
@@ -27,61 +21,43 @@ namespace {
 constexpr const char* kWho = "lfxhost check";
 
 #ifdef _WIN32
-
-template <typename Function>
-Function Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
+// The DLL to check, which must be there before any check runs.
 bool ModulePath(const std::string& given, std::wstring* path, std::string* error) {
     std::filesystem::path file;
-    if (given.empty()) {
-        WCHAR name[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, name, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) {
-            *error = "cannot find the folder of lfxhost.exe";
-            return false;
-        }
-        file = std::filesystem::path(std::wstring(name, length)).parent_path() / L"ZAVOLFXAPO.dll";
-    } else if (!wave::ToFilePath(given, &file)) {
-        *error = "--apo: cannot use the path " + given;
-        return false;
-    }
+    if (!ModuleFile(given, &file, error)) return false;
     std::error_code code;
-    file = std::filesystem::absolute(file, code);
     if (!std::filesystem::is_regular_file(file, code)) {
-        *error = "no module at " + (given.empty() ? std::string("ZAVOLFXAPO.dll beside lfxhost.exe") : given);
+        *error = "no module at " + ModuleName(given);
         return false;
     }
     *path = file.wstring();
     return true;
 }
+#endif
 
-bool LoadDll(Target* target, std::string* error) {
-    const HMODULE module = LoadLibraryExW(target->modulePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr) {
-        *error = "cannot load the module: " + HresultText(HRESULT_FROM_WIN32(GetLastError()));
+// Loads the module into the loader and hands its exports to the checks.
+bool LoadTarget(ModuleLoader* module, Target* target, std::string* error) {
+#ifdef _WIN32
+    const HRESULT hr = module->LoadFile(target->modulePath);
+    if (FAILED(hr)) {
+        *error = "cannot load the module: " + HresultText(hr);
         return false;
     }
-    target->moduleHandle = module;
-    target->getClassObject = Export<GetClassObjectFunction>(module, "DllGetClassObject");
-    target->canUnloadNow = Export<CanUnloadNowFunction>(module, "DllCanUnloadNow");
+    target->moduleHandle = module->handle();
+    target->getClassObject = module->getClassObject();
+    target->canUnloadNow = module->canUnloadNow();
     if (target->getClassObject == nullptr) {
         *error = "the module does not export DllGetClassObject";
         return false;
     }
     return true;
-}
-
-void FreeDll(Target* target) {
-    if (target->moduleHandle == nullptr) return;
-    if (target->canUnloadNow == nullptr || target->canUnloadNow() == S_OK) {
-        FreeLibrary(static_cast<HMODULE>(target->moduleHandle));
-    }
-    target->moduleHandle = nullptr;
-}
-
+#else
+    if (!module->Load({}, error)) return false;
+    target->getClassObject = module->getClassObject();
+    target->canUnloadNow = module->canUnloadNow();
+    return true;
 #endif
+}
 
 }  // namespace
 
@@ -103,18 +79,14 @@ int RunCheckCommand(int argc, const char* const* argv) {
     Target target;
     target.clsid = options.clsid;
     target.soakSeconds = options.seconds;
-    ModuleLoader load;
 #ifdef _WIN32
     if (!ModulePath(options.apoPath, &target.modulePath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
-    load = &LoadDll;
-#else
-    load = [](Target* t, std::string*) {
-        t->getClassObject = &DllGetClassObject;
-        t->canUnloadNow = &DllCanUnloadNow;
-        return true;
-    };
+#endif
+    ModuleLoader module;
+    const TargetLoader load = [&module](Target* t, std::string* why) { return LoadTarget(&module, t, why); };
+#ifndef _WIN32
     // The linked module is there from the start.
     load(&target, &error);
 #endif
@@ -124,9 +96,6 @@ int RunCheckCommand(int argc, const char* const* argv) {
         std::fflush(stdout);
     });
     std::fputs(options.json ? FormatReportJson(report).c_str() : FormatSummary(report).c_str(), stdout);
-#ifdef _WIN32
-    FreeDll(&target);
-#endif
     return report.failed > 0 ? kRunFailed : kSuccess;
 }
 

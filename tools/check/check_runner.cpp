@@ -48,7 +48,7 @@ const char* StateName(State state) {
     return "FAIL";
 }
 
-Report RunChecks(Target* target, const ModuleLoader& load, const std::vector<std::string>& only,
+Report RunChecks(Target* target, const TargetLoader& load, const std::vector<std::string>& only,
                  const std::function<void(const CheckOutcome&)>& progress) {
     Report report;
     bool loaded = false;

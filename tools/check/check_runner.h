@@ -27,11 +27,11 @@ struct Report {
 
 // Loads the module into `target` (sets getClassObject, canUnloadNow and moduleHandle); false with
 // the reason when it cannot. Called once, after the checks that must see the module unloaded.
-using ModuleLoader = std::function<bool(Target* target, std::string* error)>;
+using TargetLoader = std::function<bool(Target* target, std::string* error)>;
 
 // Runs every check, or those named in `only` when it is not empty, in table order. `progress`
 // gets each outcome as soon as it is known.
-Report RunChecks(Target* target, const ModuleLoader& load, const std::vector<std::string>& only,
+Report RunChecks(Target* target, const TargetLoader& load, const std::vector<std::string>& only,
                  const std::function<void(const CheckOutcome&)>& progress);
 
 // "PASS  com: ..." for one outcome, with its line end.

@@ -13,6 +13,7 @@
 
 #include "tools/check/check_support.h"
 #include "tools/class_object_failure.h"
+#include "tools/host/module_loader.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -46,11 +47,6 @@ std::string Join(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
     return text;
-}
-
-template <typename Function>
-Function Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 // The machine the image is built for, from its file headers; 0 when the file is not an image.
@@ -127,11 +123,13 @@ ImageFacts InspectImage(const std::wstring& path) {
         facts.failure = text;
         return facts;
     }
-    const HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr) {
-        facts.failure = "LoadLibrary failed: " + HresultText(HRESULT_FROM_WIN32(GetLastError()));
+    ModuleLoader loader;
+    const HRESULT loaded = loader.LoadFile(path);
+    if (FAILED(loaded)) {
+        facts.failure = "LoadLibrary failed: " + HresultText(loaded);
         return facts;
     }
+    const auto module = static_cast<HMODULE>(loader.handle());
     for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
         if (GetProcAddress(module, name) == nullptr && facts.failure.empty()) {
             facts.failure = std::string("the module does not export ") + name;
@@ -141,21 +139,17 @@ ImageFacts InspectImage(const std::wstring& path) {
         if (!IsSystemDll(name)) facts.foreignImports.push_back(name);
     }
     facts.manifest = HasManifest(module);
-    FreeLibrary(module);
+    loader.UnloadRegardless();
     return facts;
 }
 
 std::string LoadFreeCycles(const Target& target, bool* stillLoaded) {
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
-        const HMODULE module = LoadLibraryExW(target.modulePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (module == nullptr) {
-            return "LoadLibrary failed in cycle " + std::to_string(cycle) + ": " +
-                   HresultText(HRESULT_FROM_WIN32(GetLastError()));
-        }
-        const std::string problem =
-            CreateAndRelease(Export<GetClassObjectFunction>(module, "DllGetClassObject"),
-                             Export<CanUnloadNowFunction>(module, "DllCanUnloadNow"), target.clsid, cycle);
-        FreeLibrary(module);
+        ModuleLoader module;
+        const HRESULT loaded = module.LoadFile(target.modulePath);
+        if (FAILED(loaded)) return "LoadLibrary failed in cycle " + std::to_string(cycle) + ": " + HresultText(loaded);
+        const std::string problem = CreateAndRelease(module.getClassObject(), module.canUnloadNow(), target.clsid, cycle);
+        module.UnloadRegardless();
         if (!problem.empty()) return problem;
     }
     HMODULE left = nullptr;

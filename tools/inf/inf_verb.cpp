@@ -10,13 +10,13 @@
 
 #include "lfx/effect_component.h"
 #include "platform/platform.h"
-#include "tools/apo_module.h"
 #include "tools/audio_format.h"
 #include "tools/class_object_failure.h"
 #include "tools/com_ptr.h"
 #include "tools/com_session.h"
 #include "tools/exit_status.h"
 #include "tools/guid_parse.h"
+#include "tools/host/module_loader.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
@@ -194,7 +194,7 @@ bool NameModules(const InfOptions& options, PackageRequest* request, std::string
 // native program hosts no DLL, so only the Windows program can ask.
 bool ServesComponents(const std::string& path, std::string* error) {
 #ifdef _WIN32
-    ApoModule module;
+    ModuleLoader module;
     if (!module.Load(path, error)) {
         *error = "--components: " + *error;
         return false;
@@ -323,7 +323,7 @@ int RunInfVerb(int argc, const char* const* argv) {
 
     const ComApartment apartment;
     if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
-    ApoModule module;
+    ModuleLoader module;
 #ifdef _WIN32
     const std::string modulePath = options.apoPath;
 #else

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tools/apo_module.h"
 #include "tools/com_session.h"
 #include "tools/exit_status.h"
+#include "tools/host/module_loader.h"
 #include "tools/measure/measure_options.h"
 #include "tools/measure/measurement.h"
 #include "tools/measure/plot_file.h"
@@ -57,7 +57,7 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     if (options.apo.registerComponents && FAILED(components.Register())) {
         return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
-    ApoModule module;
+    ModuleLoader module;
     if (!module.Load(options.apo.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
     request.setup.getClassObject = module.getClassObject();
     Measurement measurement;
