@@ -14,13 +14,12 @@
 #include "tools/audio_format.h"
 #include "tools/class_object_failure.h"
 #include "tools/com_ptr.h"
-#include "tools/device_enumerator.h"
 #include "tools/format_negotiation.h"
+#include "tools/host/session.h"
 #include "tools/hresult_text.h"
 #include "tools/input_stream.h"
 #include "tools/interrupts.h"
 #include "tools/resampler.h"
-#include "tools/memory_property_store.h"
 #include "tools/notification_thread.h"
 #include "tools/progress_bar.h"
 #include "tools/statistics.h"
@@ -100,8 +99,8 @@ private:
     bool Fail(const std::string& what, HRESULT hr) { return Fail(what + " failed: " + HresultText(hr)); }
 
     bool OpenInput();
-    bool PrepareStores();
-    bool PrepareNotifications();
+    bool OpenEndpoint();
+    bool PrepareChanges();
     bool CreateApo();
     bool InitializeApo();
     bool Negotiate();
@@ -137,10 +136,7 @@ private:
 
     // Declared before the APO so that they outlive it: the APO unregisters its notification
     // client and releases the stores and the enumerator when it is destroyed.
-    ComPtr<MemoryPropertyStore> systemEffectsStore_;
-    ComPtr<MemoryPropertyStore> endpointStore_;
-    std::shared_ptr<EndpointNotifications> notifications_;
-    std::unique_ptr<DeviceEnumeratorRegistration> enumeratorClass_;
+    Session endpoint_;
     std::unique_ptr<NotificationThread> notificationThread_;
     std::vector<ScheduledChange> schedule_;
     std::size_t nextChange_ = 0;
@@ -171,7 +167,7 @@ HostRun::~HostRun() {
 }
 
 bool HostRun::Run() {
-    const bool prepared = OpenInput() && PrepareStores() && PrepareNotifications() && CreateApo() &&
+    const bool prepared = OpenInput() && OpenEndpoint() && PrepareChanges() && CreateApo() &&
                           InitializeApo() && Negotiate() && Lock() && ReadLatency() && ScheduleChanges() &&
                           OpenOutput();
     return prepared && Process() && Finish();
@@ -202,25 +198,14 @@ bool HostRun::Warn(const std::string& text) {
     return true;
 }
 
-bool HostRun::PrepareStores() {
-    systemEffectsStore_.Attach(MemoryPropertyStore::Create());
-    endpointStore_.Attach(MemoryPropertyStore::Create());
-    if (!systemEffectsStore_ || !endpointStore_) return Fail("out of memory for the property stores");
-    for (const Setting& setting : request_.settings) {
-        const HRESULT hr = ApplySetting(setting, systemEffectsStore_.get());
-        if (FAILED(hr)) return Fail(std::string("storing ") + setting.key->name, hr);
-    }
-    return true;
+// A fresh endpoint for the run's object: the enumerator class and the stores with the settings.
+bool HostRun::OpenEndpoint() {
+    return endpoint_.Open({.deviceEnumerator = true, .propertyStores = true, .settings = request_.settings}, error_);
 }
 
-// The enumerator class must be in the class table before Initialize, which creates it.
-bool HostRun::PrepareNotifications() {
-    notifications_ = std::make_shared<EndpointNotifications>();
-    enumeratorClass_ = std::make_unique<DeviceEnumeratorRegistration>(notifications_);
-    const HRESULT hr = enumeratorClass_->Register();
-    if (FAILED(hr)) return Fail("registering the device enumerator class", hr);
+bool HostRun::PrepareChanges() {
     if (request_.changes.empty()) return true;
-    notificationThread_ = std::make_unique<NotificationThread>(notifications_, systemEffectsStore_.get());
+    notificationThread_ = std::make_unique<NotificationThread>(endpoint_.notifications(), endpoint_.systemEffectsStore());
     return notificationThread_->Start(error_);
 }
 
@@ -242,8 +227,8 @@ bool HostRun::InitializeApo() {
     APOInitSystemEffects init{};
     init.APOInit.cbSize = sizeof init;
     init.APOInit.clsid = request_.clsid;
-    init.pAPOEndpointProperties = endpointStore_.get();
-    init.pAPOSystemEffectsProperties = systemEffectsStore_.get();
+    init.pAPOEndpointProperties = endpoint_.endpointStore();
+    init.pAPOSystemEffectsProperties = endpoint_.systemEffectsStore();
     const HRESULT hr = apo_->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
     if (FAILED(hr)) return Fail("Initialize", hr);
     return true;

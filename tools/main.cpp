@@ -7,10 +7,9 @@
 
 #include "platform/platform.h"
 #include "tools/check/check_command.h"
-#include "tools/com_session.h"
 #include "tools/engine.h"
 #include "tools/exit_status.h"
-#include "tools/host/module_loader.h"
+#include "tools/host/session.h"
 #include "tools/inf/inf_verb.h"
 #include "tools/interrupts.h"
 #include "tools/measure/measure_command.h"
@@ -56,17 +55,16 @@ int Process(const lfxhost::Options& options) {
     lfxhost::EngineRequest request;
     std::string error;
     if (!lfxhost::CollectSettings(options.apo, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
-    // The process joins the multithreaded apartment for the whole run, as the audio engine's
-    // threads do.
-    const lfxhost::ComApartment apartment;
-    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
-    lfxhost::ModuleLoader module;
-    if (!module.Load(options.apo.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
-    lfxhost::ReferenceComponents components;
-    if (options.apo.registerComponents && FAILED(components.Register())) {
-        return ReportError(kWho, "registering the reference components failed", kRunFailed);
+    // The apartment, the components and the module last the whole run.
+    lfxhost::Session session;
+    if (!session.Open({.apartment = true,
+                       .referenceComponents = options.apo.registerComponents,
+                       .module = true,
+                       .apoPath = options.apo.apoPath},
+                      &error)) {
+        return ReportError(kWho, error, kRunFailed);
     }
-    request.getClassObject = module.getClassObject();
+    request.getClassObject = session.module().getClassObject();
     request.clsid = options.apo.clsid;
     request.inputPath = options.input;
     request.outputPath = options.output;

@@ -10,9 +10,9 @@
 #include "platform/platform.h"
 #include "tools/check/check_options.h"
 #include "tools/check/check_runner.h"
-#include "tools/com_session.h"
 #include "tools/exit_status.h"
 #include "tools/host/module_loader.h"
+#include "tools/host/session.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -69,11 +69,11 @@ int RunCheckCommand(int argc, const char* const* argv) {
         std::fputs(CheckUsageText().c_str(), stdout);
         return kSuccess;
     }
-    const ComApartment apartment;
-    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
-    ReferenceComponents components;
-    if (options.registerComponents && FAILED(components.Register())) {
-        return ReportError(kWho, "registering the reference components failed", kRunFailed);
+    // The module is loaded by the runner, after the checks that must see it unloaded; each check
+    // makes the endpoints of its objects.
+    Session session;
+    if (!session.Open({.apartment = true, .referenceComponents = options.registerComponents}, &error)) {
+        return ReportError(kWho, error, kRunFailed);
     }
 
     Target target;

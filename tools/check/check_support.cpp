@@ -53,25 +53,17 @@ HRESULT AskOutput(IAudioProcessingObject* apo, IAudioMediaType* input, const UNC
 
 }  // namespace
 
-TestEndpoint::TestEndpoint()
-    : notifications_(std::make_shared<EndpointNotifications>()), enumeratorClass_(notifications_) {
-    systemEffects_.Attach(MemoryPropertyStore::Create());
-    endpoint_.Attach(MemoryPropertyStore::Create());
-    registration_ = enumeratorClass_.Register();
+TestEndpoint::TestEndpoint() {
+    opened_ = session_.Open({.deviceEnumerator = true, .propertyStores = true}, &error_);
+    // The checks' own words for a class that cannot be registered.
+    if (session_.failedPart() == SessionPart::kDeviceEnumerator) error_ = "registering the device enumerator class failed";
 }
 
 TestEndpoint::~TestEndpoint() = default;
 
 bool TestEndpoint::Ready(std::string* error) const {
-    if (!systemEffects_ || !endpoint_) {
-        *error = "out of memory for the property stores";
-        return false;
-    }
-    if (FAILED(registration_)) {
-        *error = "registering the device enumerator class failed";
-        return false;
-    }
-    return true;
+    if (!opened_) *error = error_;
+    return opened_;
 }
 
 HRESULT GetFactory(const Target& target, ComPtr<IClassFactory>* factory) {

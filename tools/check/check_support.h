@@ -9,17 +9,16 @@
 #include "platform/platform.h"
 #include "tools/check/check.h"
 #include "tools/com_ptr.h"
-#include "tools/device_enumerator.h"
-#include "tools/memory_property_store.h"
+#include "tools/host/session.h"
 
 namespace lfxhost::check {
 
 // 100-nanosecond units per second, the unit of HNSTIME.
 constexpr double kHnsPerSecond = 1e7;
 
-// The endpoint the engine would give an object: two property stores and the device enumerator
-// class, registered in the class table while the endpoint lives, whose notification clients the
-// checks can call.
+// The endpoint the engine would give an object: the session's endpoint parts, two property
+// stores and the device enumerator class, registered in the class table while the endpoint lives,
+// whose notification clients the checks can call.
 class TestEndpoint {
 public:
     TestEndpoint();
@@ -30,17 +29,15 @@ public:
     // False with the reason when the stores or the enumerator class are missing.
     bool Ready(std::string* error) const;
 
-    IPropertyStore* systemEffects() const { return systemEffects_.get(); }
-    MemoryPropertyStore* systemEffectsStore() const { return systemEffects_.get(); }
-    IPropertyStore* endpointProperties() const { return endpoint_.get(); }
-    EndpointNotifications& notifications() const { return *notifications_; }
+    IPropertyStore* systemEffects() const { return session_.systemEffectsStore(); }
+    MemoryPropertyStore* systemEffectsStore() const { return session_.systemEffectsStore(); }
+    IPropertyStore* endpointProperties() const { return session_.endpointStore(); }
+    EndpointNotifications& notifications() const { return *session_.notifications(); }
 
 private:
-    ComPtr<MemoryPropertyStore> systemEffects_;
-    ComPtr<MemoryPropertyStore> endpoint_;
-    std::shared_ptr<EndpointNotifications> notifications_;
-    DeviceEnumeratorRegistration enumeratorClass_;
-    HRESULT registration_ = E_FAIL;
+    Session session_;
+    bool opened_ = false;
+    std::string error_;
 };
 
 // One object of the class with the interfaces the engine uses.

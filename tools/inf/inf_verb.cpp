@@ -13,10 +13,10 @@
 #include "tools/audio_format.h"
 #include "tools/class_object_failure.h"
 #include "tools/com_ptr.h"
-#include "tools/com_session.h"
 #include "tools/exit_status.h"
 #include "tools/guid_parse.h"
 #include "tools/host/module_loader.h"
+#include "tools/host/session.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
@@ -321,16 +321,16 @@ int RunInfVerb(int argc, const char* const* argv) {
     }
     request.driverDate = Today();
 
-    const ComApartment apartment;
-    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
-    ModuleLoader module;
+    // Natively the module is the linked one, and DLL names only the file in the package.
+    SessionOptions parts{.apartment = true, .module = true};
 #ifdef _WIN32
-    const std::string modulePath = options.apoPath;
-#else
-    const std::string modulePath;  // the linked module; DLL names only the file in the package
+    parts.apoPath = options.apoPath;
 #endif
-    if (!module.Load(modulePath, &error)) return ReportError(kWho, error, kRunFailed);
-    if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return ReportError(kWho, error, kRunFailed);
+    Session session;
+    if (!session.Open(parts, &error)) return ReportError(kWho, error, kRunFailed);
+    if (!ReadRecord(session.module().getClassObject(), clsid, &request.apo, &error)) {
+        return ReportError(kWho, error, kRunFailed);
+    }
     if (!options.componentsPath.empty() && !ServesComponents(options.componentsPath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }

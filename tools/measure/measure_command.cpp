@@ -4,9 +4,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tools/com_session.h"
 #include "tools/exit_status.h"
-#include "tools/host/module_loader.h"
+#include "tools/host/session.h"
 #include "tools/measure/measure_options.h"
 #include "tools/measure/measurement.h"
 #include "tools/measure/plot_file.h"
@@ -49,17 +48,17 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     for (const std::string& warning : StartUpWarnings(options)) {
         std::fprintf(stderr, "%s: warning: %s\n", kWho, warning.c_str());
     }
-    // The apartment and the reference components last the whole measurement, as the audio
-    // engine's threads have them.
-    const ComApartment apartment;
-    if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
-    ReferenceComponents components;
-    if (options.apo.registerComponents && FAILED(components.Register())) {
-        return ReportError(kWho, "registering the reference components failed", kRunFailed);
+    // The apartment, the components and the module last the whole measurement; each of its runs
+    // has an endpoint of its own.
+    Session session;
+    if (!session.Open({.apartment = true,
+                       .referenceComponents = options.apo.registerComponents,
+                       .module = true,
+                       .apoPath = options.apo.apoPath},
+                      &error)) {
+        return ReportError(kWho, error, kRunFailed);
     }
-    ModuleLoader module;
-    if (!module.Load(options.apo.apoPath, &error)) return ReportError(kWho, error, kRunFailed);
-    request.setup.getClassObject = module.getClassObject();
+    request.setup.getClassObject = session.module().getClassObject();
     Measurement measurement;
     if (!Measure(request, &measurement, &error)) return ReportError(kWho, error, kRunFailed);
     // "-" sends the picture to standard output as a stream, in place of the report.
