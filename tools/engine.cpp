@@ -13,14 +13,13 @@
 #include "platform/cpu_features.h"
 #include "tools/audio_format.h"
 #include "tools/class_object_failure.h"
-#include "tools/com_ptr.h"
 #include "tools/format_negotiation.h"
+#include "tools/host/apo_driver.h"
 #include "tools/host/session.h"
 #include "tools/hresult_text.h"
 #include "tools/input_stream.h"
 #include "tools/interrupts.h"
 #include "tools/resampler.h"
-#include "tools/notification_thread.h"
 #include "tools/progress_bar.h"
 #include "tools/statistics.h"
 #include "wave/file_io.h"
@@ -85,7 +84,6 @@ class HostRun {
 public:
     HostRun(const EngineRequest& request, Summary* summary, std::string* error)
         : request_(request), summary_(summary), error_(error) {}
-    ~HostRun();
     HostRun(const HostRun&) = delete;
     HostRun& operator=(const HostRun&) = delete;
 
@@ -135,36 +133,28 @@ private:
     std::uint32_t periodFrames_ = 0;
 
     // Declared before the APO so that they outlive it: the APO unregisters its notification
-    // client and releases the stores and the enumerator when it is destroyed.
+    // client and releases the stores and the enumerator when it is destroyed, and the media types
+    // and buffers it is locked with stay valid until it is unlocked.
     Session endpoint_;
-    std::unique_ptr<NotificationThread> notificationThread_;
     std::vector<ScheduledChange> schedule_;
     std::size_t nextChange_ = 0;
     int changesDelivered_ = 0;
-
-    ComPtr<IAudioProcessingObject> apo_;
-    ComPtr<IAudioProcessingObjectRT> realTime_;
-    ComPtr<IAudioProcessingObjectConfiguration> configuration_;
     NegotiatedFormats formats_;
-    bool locked_ = false;
+    std::vector<float> inputBuffer_;
+    std::vector<float> outputBuffer_;
+
+    ApoDriver apo_;
     HNSTIME latencyHns_ = 0;
     std::uint64_t latencyFrames_ = 0;
     // Leading output frames dropped, and silent frames fed after the input, to compensate latency.
     std::uint64_t droppedFrames_ = 0;
 
-    std::vector<float> inputBuffer_;
-    std::vector<float> outputBuffer_;
     std::unique_ptr<SignalStatistics> levels_;
     CostStatistics costs_;
     std::uint64_t periods_ = 0;
     wave::WaveWriter writer_;
     wave::WaveFormat outputFormat_;
 };
-
-HostRun::~HostRun() {
-    // On a failed run the object may still be locked; the engine always unlocks before release.
-    if (locked_) configuration_->UnlockForProcess();
-}
 
 bool HostRun::Run() {
     const bool prepared = OpenInput() && OpenEndpoint() && PrepareChanges() && CreateApo() &&
@@ -205,40 +195,36 @@ bool HostRun::OpenEndpoint() {
 
 bool HostRun::PrepareChanges() {
     if (request_.changes.empty()) return true;
-    notificationThread_ = std::make_unique<NotificationThread>(endpoint_.notifications(), endpoint_.systemEffectsStore());
-    return notificationThread_->Start(error_);
+    return apo_.StartChanges(endpoint_.notifications(), endpoint_.systemEffectsStore(), error_);
 }
 
 bool HostRun::CreateApo() {
-    const std::string clsid = GuidText(request_.clsid);
-    ComPtr<IClassFactory> factory;
-    HRESULT hr = request_.getClassObject(request_.clsid, IID_IClassFactory, factory.ReceiveVoid());
-    if (FAILED(hr) || !factory) return Fail(ClassObjectFailure(request_.clsid, FAILED(hr) ? hr : E_POINTER));
-    hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo_.ReceiveVoid());
-    if (FAILED(hr) || !apo_) return Fail("creating the APO " + clsid, FAILED(hr) ? hr : E_POINTER);
-    hr = apo_->QueryInterface(IID_IAudioProcessingObjectRT, realTime_.ReceiveVoid());
-    if (FAILED(hr)) return Fail("asking the APO for IAudioProcessingObjectRT", hr);
-    hr = apo_->QueryInterface(IID_IAudioProcessingObjectConfiguration, configuration_.ReceiveVoid());
-    if (FAILED(hr)) return Fail("asking the APO for IAudioProcessingObjectConfiguration", hr);
-    return true;
+    ApoDriver::CreateFailure failure;
+    if (apo_.Create(request_.getClassObject, request_.clsid, &failure)) return true;
+    // A success that handed out no class object or no object is answered as E_POINTER.
+    const HRESULT hr = failure.answer;
+    switch (failure.step) {
+        case ApoDriver::Step::kClassObject:
+            return Fail(ClassObjectFailure(request_.clsid, FAILED(hr) ? hr : E_POINTER));
+        case ApoDriver::Step::kCreateInstance:
+            return Fail("creating the APO " + GuidText(request_.clsid), FAILED(hr) ? hr : E_POINTER);
+        case ApoDriver::Step::kRealTimeInterface:
+            return Fail("asking the APO for IAudioProcessingObjectRT", hr);
+        case ApoDriver::Step::kConfigurationInterface:
+            return Fail("asking the APO for IAudioProcessingObjectConfiguration", hr);
+    }
+    return false;
 }
 
 bool HostRun::InitializeApo() {
-    APOInitSystemEffects init{};
-    init.APOInit.cbSize = sizeof init;
-    init.APOInit.clsid = request_.clsid;
-    init.pAPOEndpointProperties = endpoint_.endpointStore();
-    init.pAPOSystemEffectsProperties = endpoint_.systemEffectsStore();
-    const HRESULT hr = apo_->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
+    const HRESULT hr = apo_.Initialize(request_.clsid, endpoint_.endpointStore(), endpoint_.systemEffectsStore());
     if (FAILED(hr)) return Fail("Initialize", hr);
     return true;
 }
 
 // The APO's rate sets the period and everything downstream; the input stream converts to it.
 bool HostRun::Negotiate() {
-    if (!NegotiateFormats(apo_.get(), file_, request_.outputMask, request_.refusedInput, &formats_, error_)) {
-        return false;
-    }
+    if (!apo_.Negotiate(file_, request_.outputMask, request_.refusedInput, &formats_, error_)) return false;
     sampleRate_ = static_cast<std::uint32_t>(formats_.input.fFramesPerSecond);
     periodFrames_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate_) * request_.periodMs / 1000);
     if (periodFrames_ == 0) {
@@ -254,26 +240,14 @@ bool HostRun::Negotiate() {
 bool HostRun::Lock() {
     inputBuffer_.assign(static_cast<std::size_t>(periodFrames_) * formats_.input.dwSamplesPerFrame, 0.0f);
     outputBuffer_.assign(static_cast<std::size_t>(periodFrames_) * formats_.output.dwSamplesPerFrame, 0.0f);
-    // The buffers are the host's own, handed to the APO by address: external buffers.
-    APO_CONNECTION_DESCRIPTOR input{};
-    input.Type = APO_CONNECTION_BUFFER_TYPE_EXTERNAL;
-    input.pBuffer = reinterpret_cast<UINT_PTR>(inputBuffer_.data());
-    input.u32MaxFrameCount = periodFrames_;
-    input.pFormat = formats_.inputType.get();
-    input.u32Signature = APO_CONNECTION_DESCRIPTOR_SIGNATURE;
-    APO_CONNECTION_DESCRIPTOR output = input;
-    output.pBuffer = reinterpret_cast<UINT_PTR>(outputBuffer_.data());
-    output.pFormat = formats_.outputType.get();
-    APO_CONNECTION_DESCRIPTOR* inputs[] = {&input};
-    APO_CONNECTION_DESCRIPTOR* outputs[] = {&output};
-    const HRESULT hr = configuration_->LockForProcess(1, inputs, 1, outputs);
+    const HRESULT hr = apo_.Lock({formats_.inputType.get(), inputBuffer_.data(), periodFrames_},
+                                 {formats_.outputType.get(), outputBuffer_.data(), periodFrames_});
     if (FAILED(hr)) return Fail("LockForProcess", hr);
-    locked_ = true;
     return true;
 }
 
 bool HostRun::ReadLatency() {
-    const HRESULT hr = apo_->GetLatency(&latencyHns_);
+    const HRESULT hr = apo_.GetLatency(&latencyHns_);
     if (FAILED(hr)) return Fail("GetLatency", hr);
     if (latencyHns_ < 0) return Fail("GetLatency reported a negative latency of " + std::to_string(latencyHns_));
     latencyFrames_ = static_cast<std::uint64_t>(
@@ -380,7 +354,7 @@ bool HostRun::DeliverChangesDue(std::uint64_t position) {
     for (; nextChange_ < schedule_.size() && schedule_[nextChange_].frame <= position; ++nextChange_) {
         const Setting& setting = *schedule_[nextChange_].setting;
         int notified = 0;
-        const HRESULT hr = notificationThread_->Deliver(setting, &notified);
+        const HRESULT hr = apo_.Change(setting, &notified);
         if (FAILED(hr)) return Fail(std::string("storing the change of ") + setting.key->name, hr);
         if (notified > 0) ++changesDelivered_;
     }
@@ -409,19 +383,8 @@ bool HostRun::FillInput(std::uint64_t position, std::uint32_t frames) {
 }
 
 bool HostRun::CallApoProcess(std::uint64_t position, std::uint32_t frames) {
-    APO_CONNECTION_PROPERTY input{};
-    input.pBuffer = reinterpret_cast<UINT_PTR>(inputBuffer_.data());
-    input.u32ValidFrameCount = frames;
-    input.u32BufferFlags = BUFFER_VALID;
-    input.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
-    APO_CONNECTION_PROPERTY output{};
-    output.pBuffer = reinterpret_cast<UINT_PTR>(outputBuffer_.data());
-    output.u32BufferFlags = BUFFER_INVALID;
-    output.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
-    APO_CONNECTION_PROPERTY* inputs[] = {&input};
-    APO_CONNECTION_PROPERTY* outputs[] = {&output};
     const Clock::time_point before = Clock::now();
-    realTime_->APOProcess(1, inputs, 1, outputs);
+    const APO_CONNECTION_PROPERTY output = apo_.Process(frames);
     costs_.Add(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
     // The position is spelled out only when a period fails, not on every period.
     const auto where = [position] { return " at frame " + std::to_string(position); };
@@ -472,8 +435,7 @@ bool HostRun::WriteOutput(const float* frames, std::size_t count, bool end) {
 }
 
 bool HostRun::Finish() {
-    locked_ = false;
-    const HRESULT hr = configuration_->UnlockForProcess();
+    const HRESULT hr = apo_.Unlock();
     if (FAILED(hr)) return Fail("UnlockForProcess", hr);
     std::string reason;
     if (!writer_.Commit(&reason)) return Fail(AboutFile(request_.outputPath, reason));

@@ -72,46 +72,39 @@ HRESULT GetFactory(const Target& target, ComPtr<IClassFactory>* factory) {
     return hr;
 }
 
-bool CreateApo(const Target& target, Apo* apo, std::string* error) {
-    ComPtr<IClassFactory> factory;
-    HRESULT hr = GetFactory(target, &factory);
-    if (FAILED(hr)) {
-        *error = ClassObjectFailure(target.clsid, hr);
-        return false;
+bool CreateApo(const Target& target, ApoDriver* apo, std::string* error) {
+    ApoDriver::CreateFailure failure;
+    if (apo->Create(target.getClassObject, target.clsid, &failure)) return true;
+    // A success that handed out no class object or no object is answered as E_POINTER.
+    const HRESULT hr = failure.answer;
+    switch (failure.step) {
+        case ApoDriver::Step::kClassObject:
+            *error = ClassObjectFailure(target.clsid, FAILED(hr) ? hr : E_POINTER);
+            break;
+        case ApoDriver::Step::kCreateInstance:
+            *error = "CreateInstance for IAudioProcessingObject failed: " + HresultText(FAILED(hr) ? hr : E_POINTER);
+            break;
+        case ApoDriver::Step::kRealTimeInterface:
+            *error = "the object does not answer IAudioProcessingObjectRT: " + HresultText(hr);
+            break;
+        case ApoDriver::Step::kConfigurationInterface:
+            *error = "the object does not answer IAudioProcessingObjectConfiguration: " + HresultText(hr);
+            break;
     }
-    hr = factory->CreateInstance(nullptr, IID_IAudioProcessingObject, apo->object.ReceiveVoid());
-    if (FAILED(hr) || !apo->object) {
-        *error = "CreateInstance for IAudioProcessingObject failed: " + HresultText(FAILED(hr) ? hr : E_POINTER);
-        return false;
-    }
-    hr = apo->object->QueryInterface(IID_IAudioProcessingObjectRT, apo->realTime.ReceiveVoid());
-    if (FAILED(hr) || !apo->realTime) {
-        *error = "the object does not answer IAudioProcessingObjectRT: " + HresultText(hr);
-        return false;
-    }
-    hr = apo->object->QueryInterface(IID_IAudioProcessingObjectConfiguration, apo->configuration.ReceiveVoid());
-    if (FAILED(hr) || !apo->configuration) {
-        *error = "the object does not answer IAudioProcessingObjectConfiguration: " + HresultText(hr);
-        return false;
-    }
-    return true;
+    return false;
 }
 
-APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint* endpoint) {
-    APOInitSystemEffects init{};
-    init.APOInit.cbSize = sizeof init;
-    init.APOInit.clsid = target.clsid;
-    if (endpoint != nullptr) {
-        init.pAPOEndpointProperties = endpoint->endpointProperties();
-        init.pAPOSystemEffectsProperties = endpoint->systemEffects();
-    }
-    return init;
+APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint& endpoint) {
+    return ApoDriver::InitRecord(target.clsid, endpoint.endpointProperties(), endpoint.systemEffects());
 }
 
-bool CreateInitializedApo(const Target& target, const TestEndpoint& endpoint, Apo* apo, std::string* error) {
+HRESULT InitializeApo(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo) {
+    return apo->Initialize(target.clsid, endpoint.endpointProperties(), endpoint.systemEffects());
+}
+
+bool CreateInitializedApo(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo, std::string* error) {
     if (!endpoint.Ready(error) || !CreateApo(target, apo, error)) return false;
-    APOInitSystemEffects init = InitRecord(target, &endpoint);
-    const HRESULT hr = apo->object->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
+    const HRESULT hr = InitializeApo(target, endpoint, apo);
     if (FAILED(hr)) {
         *error = "Initialize failed: " + HresultText(hr);
         return false;
@@ -150,10 +143,10 @@ std::vector<FormatPair> AcceptedPairs(IAudioProcessingObject* apo) {
     return pairs;
 }
 
-bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, Apo* apo, FormatPair* pair,
+bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo, FormatPair* pair,
                            std::string* error) {
     if (!CreateInitializedApo(target, endpoint, apo, error)) return false;
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo->object.get());
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo->object());
     if (pairs.empty()) {
         *error = "the module accepts no float pair to process";
         return false;
@@ -162,7 +155,7 @@ bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, A
     return true;
 }
 
-Stream::Stream(Apo& apo, const FormatPair& pair, UINT32 maxFrames)
+Stream::Stream(ApoDriver& apo, const FormatPair& pair, UINT32 maxFrames)
     : apo_(apo),
       pair_(pair),
       maxFrames_(maxFrames),
@@ -175,47 +168,12 @@ Stream::Stream(Apo& apo, const FormatPair& pair, UINT32 maxFrames)
 }
 
 Stream::~Stream() {
-    if (locked_) Unlock();
+    if (apo_.locked()) Unlock();
 }
 
 HRESULT Stream::Lock() {
     if (!inputType_ || !outputType_) return E_OUTOFMEMORY;
-    APO_CONNECTION_DESCRIPTOR input{};
-    input.Type = APO_CONNECTION_BUFFER_TYPE_EXTERNAL;
-    input.pBuffer = reinterpret_cast<UINT_PTR>(input_.data());
-    input.u32MaxFrameCount = maxFrames_;
-    input.pFormat = inputType_.get();
-    input.u32Signature = APO_CONNECTION_DESCRIPTOR_SIGNATURE;
-    APO_CONNECTION_DESCRIPTOR output = input;
-    output.pBuffer = reinterpret_cast<UINT_PTR>(output_.data());
-    output.pFormat = outputType_.get();
-    APO_CONNECTION_DESCRIPTOR* inputs[] = {&input};
-    APO_CONNECTION_DESCRIPTOR* outputs[] = {&output};
-    const HRESULT hr = apo_.configuration->LockForProcess(1, inputs, 1, outputs);
-    locked_ = SUCCEEDED(hr);
-    return hr;
-}
-
-HRESULT Stream::Unlock() {
-    locked_ = false;
-    return apo_.configuration->UnlockForProcess();
-}
-
-APO_CONNECTION_PROPERTY Stream::Process(UINT32 frames, APO_BUFFER_FLAGS flags) {
-    APO_CONNECTION_PROPERTY input{};
-    input.pBuffer = reinterpret_cast<UINT_PTR>(input_.data());
-    input.u32ValidFrameCount = frames;
-    input.u32BufferFlags = flags;
-    input.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
-    APO_CONNECTION_PROPERTY output{};
-    output.pBuffer = reinterpret_cast<UINT_PTR>(output_.data());
-    output.u32ValidFrameCount = 0;
-    output.u32BufferFlags = BUFFER_INVALID;
-    output.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
-    APO_CONNECTION_PROPERTY* inputs[] = {&input};
-    APO_CONNECTION_PROPERTY* outputs[] = {&output};
-    apo_.realTime->APOProcess(1, inputs, 1, outputs);
-    return output;
+    return apo_.Lock({inputType_.get(), input_.data(), maxFrames_}, {outputType_.get(), output_.data(), maxFrames_});
 }
 
 bool Stream::CanariesIntact() const {

@@ -1,5 +1,6 @@
-// What the checks share: an endpoint for the objects they create, one object with its three APO
-// interfaces, a locked stream with guarded buffers, and the float format pairs a module accepts.
+// What the checks share: an endpoint for the objects they create, objects created and
+// initialized through the host's driver, a locked stream with guarded buffers, and the float
+// format pairs a module accepts.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "tools/check/check.h"
 #include "tools/com_ptr.h"
+#include "tools/host/apo_driver.h"
 #include "tools/host/session.h"
 
 namespace lfxhost::check {
@@ -40,24 +42,20 @@ private:
     std::string error_;
 };
 
-// One object of the class with the interfaces the engine uses.
-struct Apo {
-    ComPtr<IAudioProcessingObject> object;
-    ComPtr<IAudioProcessingObjectRT> realTime;
-    ComPtr<IAudioProcessingObjectConfiguration> configuration;
-};
-
 // The class object of the target's class.
 HRESULT GetFactory(const Target& target, ComPtr<IClassFactory>* factory);
 
 // Creates an object and asks it for the three interfaces; the step that failed is named in `error`.
-bool CreateApo(const Target& target, Apo* apo, std::string* error);
+bool CreateApo(const Target& target, ApoDriver* apo, std::string* error);
 
-// A valid APOInitSystemEffects for the endpoint (with null stores when `endpoint` is null).
-APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint* endpoint);
+// A valid APOInitSystemEffects for the endpoint, for the calls with other sizes.
+APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint& endpoint);
+
+// Initialize with the endpoint's stores, as the engine calls it.
+HRESULT InitializeApo(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo);
 
 // Creates and initializes an object, as the engine does before negotiation.
-bool CreateInitializedApo(const Target& target, const TestEndpoint& endpoint, Apo* apo, std::string* error);
+bool CreateInitializedApo(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo, std::string* error);
 
 // A pair of formats the module locks with: input and output.
 struct FormatPair {
@@ -75,7 +73,7 @@ std::vector<FormatPair> AcceptedPairs(IAudioProcessingObject* apo);
 
 // Creates and initializes an object and takes the first pair of AcceptedPairs, for the checks
 // that process one stream; the step that failed is named in `error`.
-bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, Apo* apo, FormatPair* pair,
+bool CreateApoForFirstPair(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo, FormatPair* pair,
                            std::string* error);
 
 // The frames of one 10 ms period at the pair's input rate, the engine's usual period.
@@ -84,22 +82,25 @@ inline UINT32 PeriodFrames(const FormatPair& pair) { return static_cast<UINT32>(
 // Guard floats written past the end of every buffer the checks hand the module.
 constexpr std::size_t kCanaryFloats = 16;
 
-// One stream of an object: media types for a pair, input and output buffers of a maximum frame
-// count followed by canaries, and the connection records of LockForProcess and APOProcess.
+// One stream of an object: media types for a pair and input and output buffers of a maximum frame
+// count followed by canaries, locked and processed through the driver.
 class Stream {
 public:
-    Stream(Apo& apo, const FormatPair& pair, UINT32 maxFrames);
+    Stream(ApoDriver& apo, const FormatPair& pair, UINT32 maxFrames);
+    // Unlocks the object if it is locked.
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
     // LockForProcess with one input and one output descriptor over the stream's buffers.
     HRESULT Lock();
-    HRESULT Unlock();
-    bool locked() const { return locked_; }
+    HRESULT Unlock() { return apo_.Unlock(); }
+    bool locked() const { return apo_.locked(); }
 
     // One APOProcess call of `frames` input frames with the flags; returns the output connection.
-    APO_CONNECTION_PROPERTY Process(UINT32 frames, APO_BUFFER_FLAGS flags = BUFFER_VALID);
+    APO_CONNECTION_PROPERTY Process(UINT32 frames, APO_BUFFER_FLAGS flags = BUFFER_VALID) {
+        return apo_.Process(frames, flags);
+    }
 
     float* input() { return input_.data(); }
     float* output() { return output_.data(); }
@@ -114,14 +115,13 @@ public:
     bool CanariesIntact() const;
 
 private:
-    Apo& apo_;
+    ApoDriver& apo_;
     FormatPair pair_;
     UINT32 maxFrames_;
     ComPtr<IAudioMediaType> inputType_;
     ComPtr<IAudioMediaType> outputType_;
     std::vector<float> input_;
     std::vector<float> output_;
-    bool locked_ = false;
 };
 
 // The caller's MXCSR, compared after a call: a module that changes it and does not restore it

@@ -95,10 +95,10 @@ std::string Judge(IAudioProcessingObject* apo, Side side, IAudioMediaType* oppos
 
 Result FormatMatrixCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     std::string error;
     if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object());
     ComPtr<IAudioMediaType> input;
     if (!pairs.empty()) CreateMediaType(pairs[0].input, input.Receive());
 
@@ -114,8 +114,8 @@ Result FormatMatrixCheck(const Target& target) {
                     format.dwValidBitsPerSample = sample.validBits;
                     format.fFramesPerSecond = rate;
                     format.dwChannelMask = mask;
-                    std::string problem = Judge(apo.object.get(), Side::Input, nullptr, format, &tally);
-                    if (problem.empty() && input) problem = Judge(apo.object.get(), Side::Output, input.get(), format, &tally);
+                    std::string problem = Judge(apo.object(), Side::Input, nullptr, format, &tally);
+                    if (problem.empty() && input) problem = Judge(apo.object(), Side::Output, input.get(), format, &tally);
                     if (!problem.empty()) return Fail(problem);
                 }
             }

@@ -18,13 +18,13 @@ HRESULT InitializeWith(IAudioProcessingObject* apo, const APOInitSystemEffects& 
 }
 
 std::string SizeProblem(const Target& target, const TestEndpoint& endpoint, bool* notInvalidArg) {
-    const APOInitSystemEffects record = InitRecord(target, &endpoint);
+    const APOInitSystemEffects record = InitRecord(target, endpoint);
     const UINT32 sizes[] = {0, sizeof(APOInitBaseStruct), sizeof record - 1, sizeof record + 8};
     for (const UINT32 size : sizes) {
-        Apo apo;
+        ApoDriver apo;
         std::string error;
         if (!CreateApo(target, &apo, &error)) return error;
-        const HRESULT hr = InitializeWith(apo.object.get(), record, size);
+        const HRESULT hr = InitializeWith(apo.object(), record, size);
         if (SUCCEEDED(hr)) return "Initialize with " + std::to_string(size) + " bytes answered " + HresultText(hr);
         if (hr != E_INVALIDARG) *notInvalidArg = true;
     }
@@ -39,9 +39,9 @@ Result InitializeCheck(const Target& target) {
     if (!endpoint.Ready(&error)) return Fail(error);
 
     // Before Initialize: a lock with formats the module would take once initialized.
-    Apo early;
+    ApoDriver early;
     if (!CreateApo(target, &early, &error)) return Fail(error);
-    const std::vector<FormatPair> pairs = AcceptedPairs(early.object.get());
+    const std::vector<FormatPair> pairs = AcceptedPairs(early.object());
     // A module that refuses every format before Initialize cannot be locked either.
     HRESULT earlyLock = APOERR_FORMAT_NOT_SUPPORTED;
     if (!pairs.empty()) {
@@ -53,17 +53,15 @@ Result InitializeCheck(const Target& target) {
     const std::string sizeProblem = SizeProblem(target, endpoint, &notInvalidArg);
     if (!sizeProblem.empty()) return Fail(sizeProblem + "; a record of the wrong size must be refused with E_INVALIDARG");
 
-    Apo apo;
+    ApoDriver apo;
     if (!CreateApo(target, &apo, &error)) return Fail(error);
-    APOInitSystemEffects record = InitRecord(target, &endpoint);
-    HRESULT hr = apo.object->Initialize(sizeof record, reinterpret_cast<BYTE*>(&record));
+    HRESULT hr = InitializeApo(target, endpoint, &apo);
     if (FAILED(hr)) return Fail("Initialize with a valid record and the endpoint's stores failed: " + HresultText(hr));
-    const HRESULT second = apo.object->Initialize(sizeof record, reinterpret_cast<BYTE*>(&record));
+    const HRESULT second = InitializeApo(target, endpoint, &apo);
 
-    Apo bare;
+    ApoDriver bare;
     if (!CreateApo(target, &bare, &error)) return Fail(error);
-    APOInitSystemEffects nullStores = InitRecord(target, nullptr);
-    const HRESULT withoutStores = bare.object->Initialize(sizeof nullStores, reinterpret_cast<BYTE*>(&nullStores));
+    const HRESULT withoutStores = bare.Initialize(target.clsid, nullptr, nullptr);
 
     const std::string behaviour = "; with null stores Initialize answers " + HresultText(withoutStores) +
                                   "; a second Initialize answers " + HresultText(second);

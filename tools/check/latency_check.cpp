@@ -57,7 +57,7 @@ std::int64_t MeasureArrival(Stream& stream, UINT32 frames) {
 
 Result LatencyCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     FormatPair pair;
     std::string error;
     if (!CreateApoForFirstPair(target, endpoint, &apo, &pair, &error)) return Fail(error);
@@ -66,12 +66,12 @@ Result LatencyCheck(const Target& target) {
     HRESULT hr = stream.Lock();
     if (FAILED(hr)) return Fail("LockForProcess failed: " + HresultText(hr));
     HNSTIME latency = 0;
-    hr = apo.object->GetLatency(&latency);
+    hr = apo.GetLatency(&latency);
     if (FAILED(hr)) return Fail("GetLatency while locked failed: " + HresultText(hr));
     if (latency < 0) return Fail("GetLatency reports a negative latency, " + std::to_string(latency));
     for (int call = 0; call < 10; ++call) {
         HNSTIME again = 0;
-        apo.object->GetLatency(&again);
+        apo.GetLatency(&again);
         if (again != latency) {
             return Warn("GetLatency changes between calls while locked: " + std::to_string(latency) + " then " +
                         std::to_string(again) + " (100 ns units)");
@@ -84,7 +84,7 @@ Result LatencyCheck(const Target& target) {
     hr = stream.Lock();
     if (FAILED(hr)) return Fail("LockForProcess after an unlock failed: " + HresultText(hr));
     HNSTIME relocked = 0;
-    apo.object->GetLatency(&relocked);
+    apo.GetLatency(&relocked);
     stream.Unlock();
     const std::string reported = "GetLatency " + std::to_string(latency) + " (" + Count(expected, "frames") + ")";
     if (relocked != latency) {

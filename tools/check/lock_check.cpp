@@ -35,14 +35,14 @@ APO_CONNECTION_DESCRIPTOR Descriptor(void* buffer, IAudioMediaType* format) {
 }
 
 // LockForProcess with the given descriptors, unlocking again when it succeeded.
-HRESULT TryLock(Apo& apo, std::vector<APO_CONNECTION_DESCRIPTOR>& inputs, std::vector<APO_CONNECTION_DESCRIPTOR>& outputs) {
+HRESULT TryLock(ApoDriver& apo, std::vector<APO_CONNECTION_DESCRIPTOR>& inputs, std::vector<APO_CONNECTION_DESCRIPTOR>& outputs) {
     std::vector<APO_CONNECTION_DESCRIPTOR*> in;
     std::vector<APO_CONNECTION_DESCRIPTOR*> out;
     for (auto& d : inputs) in.push_back(&d);
     for (auto& d : outputs) out.push_back(&d);
-    const HRESULT hr = apo.configuration->LockForProcess(static_cast<UINT32>(in.size()), in.empty() ? nullptr : in.data(),
+    const HRESULT hr = apo.configuration()->LockForProcess(static_cast<UINT32>(in.size()), in.empty() ? nullptr : in.data(),
                                                          static_cast<UINT32>(out.size()), out.empty() ? nullptr : out.data());
-    if (SUCCEEDED(hr)) apo.configuration->UnlockForProcess();
+    if (SUCCEEDED(hr)) apo.configuration()->UnlockForProcess();
     return hr;
 }
 
@@ -62,14 +62,14 @@ struct Verdicts {
     }
 };
 
-void CheckErrorCodes(Apo& apo, const FormatPair& pair, const APO_REG_PROPERTIES& record, Verdicts* verdicts) {
+void CheckErrorCodes(ApoDriver& apo, const FormatPair& pair, const APO_REG_PROPERTIES& record, Verdicts* verdicts) {
     Stream stream(apo, pair, kFrames);
     HRESULT hr = stream.Lock();
     if (SUCCEEDED(hr)) {
         verdicts->Expect("a second LockForProcess", stream.Lock(), APOERR_APO_LOCKED);
         stream.Unlock();
     }
-    verdicts->Expect("UnlockForProcess while unlocked", apo.configuration->UnlockForProcess(), APOERR_ALREADY_UNLOCKED);
+    verdicts->Expect("UnlockForProcess while unlocked", apo.configuration()->UnlockForProcess(), APOERR_ALREADY_UNLOCKED);
 
     std::vector<float> a(kFrames * 8 * 2, 0.0f);
     std::vector<float> b(kFrames * 8 * 2, 0.0f);
@@ -114,7 +114,7 @@ void CheckErrorCodes(Apo& apo, const FormatPair& pair, const APO_REG_PROPERTIES&
     }
 }
 
-std::string Cycles(Apo& apo, const std::vector<FormatPair>& pairs, std::int64_t* growth) {
+std::string Cycles(ApoDriver& apo, const std::vector<FormatPair>& pairs, std::int64_t* growth) {
     std::int64_t start = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         if (cycle == kWarmUpCycles) MemoryInUse(&start);
@@ -135,10 +135,10 @@ std::string Cycles(Apo& apo, const std::vector<FormatPair>& pairs, std::int64_t*
 
 Result LockCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     std::string error;
     if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object());
     if (pairs.empty()) return Fail("the module accepts no float pair to lock with");
     for (const FormatPair& pair : pairs) {
         Stream stream(apo, pair, kFrames);
@@ -148,7 +148,7 @@ Result LockCheck(const Target& target) {
         if (FAILED(unlocked)) return Fail("UnlockForProcess after " + DescribePair(pair) + " failed: " + HresultText(unlocked));
     }
     APO_REG_PROPERTIES* record = nullptr;
-    if (FAILED(apo.object->GetRegistrationProperties(&record)) || record == nullptr) {
+    if (FAILED(apo.object()->GetRegistrationProperties(&record)) || record == nullptr) {
         return Fail("GetRegistrationProperties failed, so the connection limits are unknown");
     }
     Verdicts verdicts;

@@ -41,13 +41,13 @@ void Storm(TestEndpoint& endpoint, const std::atomic<bool>& stop, std::atomic<in
 
 Result NotificationCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     std::string error;
     if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
     if (endpoint.notifications().ClientCount() == 0) {
         return Skip("the module registers no IMMNotificationClient with the endpoint enumerator");
     }
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object());
     if (pairs.empty()) return Fail("the module accepts no float pair to process");
     const UINT32 frames = PeriodFrames(pairs[0]);
     Stream stream(apo, pairs[0], frames);

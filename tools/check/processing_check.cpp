@@ -119,15 +119,14 @@ std::string CheckSpecialValues(Stream& stream, Signal& signal, MxcsrWatch& mxcsr
 
 Result ProcessingCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     std::string error;
     if (!endpoint.Ready(&error) || !CreateApo(target, &apo, &error)) return Fail(error);
     MxcsrWatch mxcsr;
-    APOInitSystemEffects init = InitRecord(target, &endpoint);
-    const HRESULT initialized = apo.object->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
+    const HRESULT initialized = InitializeApo(target, endpoint, &apo);
     if (mxcsr.Changed("Initialize")) return Fail("Initialize changed the caller's MXCSR");
     if (FAILED(initialized)) return Fail("Initialize failed: " + HresultText(initialized));
-    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object.get());
+    const std::vector<FormatPair> pairs = AcceptedPairs(apo.object());
     if (mxcsr.Changed("a format query")) return Fail("a format query changed the caller's MXCSR");
     if (pairs.empty()) return Fail("the module accepts no float pair to process");
 

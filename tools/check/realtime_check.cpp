@@ -24,7 +24,7 @@ std::string Describe(const std::vector<ObservedCall>& calls) {
 
 Result RealTimeCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     FormatPair pair;
     std::string error;
     if (!CreateApoForFirstPair(target, endpoint, &apo, &pair, &error)) return Fail(error);

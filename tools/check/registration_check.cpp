@@ -201,11 +201,11 @@ std::string Join(const std::vector<std::string>& items) {
 }  // namespace
 
 Result RegistrationCheck(const Target& target) {
-    Apo apo;
+    ApoDriver apo;
     std::string error;
     if (!CreateApo(target, &apo, &error)) return Fail(error);
     APO_REG_PROPERTIES* record = nullptr;
-    const HRESULT hr = apo.object->GetRegistrationProperties(&record);
+    const HRESULT hr = apo.object()->GetRegistrationProperties(&record);
     if (FAILED(hr) || record == nullptr) return Fail("GetRegistrationProperties failed: " + HresultText(FAILED(hr) ? hr : E_POINTER));
 #ifdef _WIN32
     IMalloc* allocator = nullptr;
@@ -228,7 +228,7 @@ Result RegistrationCheck(const Target& target) {
         CoTaskMemFree(record);
         return Fail("the record lists " + std::to_string(record->u32NumAPOInterfaces) + " interfaces");
     }
-    const std::string problem = RecordProblem(target, apo.object.get(), *record);
+    const std::string problem = RecordProblem(target, apo.object(), *record);
     if (!problem.empty()) {
         CoTaskMemFree(record);
         return Fail(problem);

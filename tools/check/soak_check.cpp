@@ -20,9 +20,9 @@ constexpr std::int64_t kMemoryBound = 2 * 1024 * 1024;
 // One round: create the objects, run each through a few random streams, release them.
 std::string Round(const Target& target, const std::vector<FormatPair>& pairs, std::mt19937& random, int* streams) {
     TestEndpoint endpoint;
-    std::vector<std::unique_ptr<Apo>> objects;
+    std::vector<std::unique_ptr<ApoDriver>> objects;
     for (int i = 0; i < kObjects; ++i) {
-        auto apo = std::make_unique<Apo>();
+        auto apo = std::make_unique<ApoDriver>();
         std::string error;
         if (!CreateInitializedApo(target, endpoint, apo.get(), &error)) return error;
         objects.push_back(std::move(apo));
@@ -67,10 +67,10 @@ Result SoakCheck(const Target& target) {
     std::vector<FormatPair> pairs;
     {
         TestEndpoint endpoint;
-        Apo apo;
+        ApoDriver apo;
         std::string error;
         if (!CreateInitializedApo(target, endpoint, &apo, &error)) return Fail(error);
-        pairs = AcceptedPairs(apo.object.get());
+        pairs = AcceptedPairs(apo.object());
     }
     if (pairs.empty()) return Fail("the module accepts no float pair to process");
     std::mt19937 random(12345);

@@ -40,7 +40,7 @@ CostStatistics Round(Stream& stream, UINT32 frames) {
 
 Result TimingCheck(const Target& target) {
     TestEndpoint endpoint;
-    Apo apo;
+    ApoDriver apo;
     FormatPair pair;
     std::string error;
     if (!CreateApoForFirstPair(target, endpoint, &apo, &pair, &error)) return Fail(error);
