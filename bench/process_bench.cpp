@@ -45,8 +45,8 @@ extern "C" {
 #include "platform/fpu.h"
 #include "server/lfx_apo_object.h"
 #include "tools/com_object.h"
-#include "tools/device_enumerator.h"
-#include "tools/memory_property_store.h"
+#include "tools/host/device_enumerator.h"
+#include "tools/host/memory_property_store.h"
 
 namespace {
 

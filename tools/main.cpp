@@ -1,4 +1,5 @@
-// lfxhost: runs an LFX APO over a wave file the way the audio engine does, and writes its output.
+// lfxhost's entry: sends check, inf and measure to their folders and the default verb, processing a
+// wave file the way the audio engine does, to tools/process/.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,17 +8,13 @@
 
 #include "platform/platform.h"
 #include "tools/check/check_command.h"
-#include "tools/engine.h"
 #include "tools/exit_status.h"
-#include "tools/host/session.h"
 #include "tools/inf/inf_verb.h"
-#include "tools/interrupts.h"
 #include "tools/measure/measure_command.h"
 #include "tools/options.h"
-#include "tools/module_options.h"
-#include "tools/summary.h"
+#include "tools/process/interrupts.h"
+#include "tools/process/process_verb.h"
 #include "tools/wide_string.h"
-#include "wave/test_signal.h"
 
 namespace {
 
@@ -25,72 +22,10 @@ using lfxhost::kRunFailed;
 using lfxhost::kSuccess;
 using lfxhost::kUsageError;
 using lfxhost::ReportError;
+using lfxhost::process::Generate;
+using lfxhost::process::Process;
 
 constexpr const char* kWho = "lfxhost";
-constexpr std::uint32_t kGeneratedRate = 48000;
-
-void Warn(const std::string& text) { std::fprintf(stderr, "lfxhost: warning: %s\n", text.c_str()); }
-
-// By now the run has unwound: a temporary output file is gone and an existing one untouched.
-int Interrupted(const lfxhost::Summary& summary) {
-    lfxhost::InterruptCleanupDone();
-    ReportError(kWho, summary.outputStreamed ? "interrupted: the output stream ends early" : "interrupted: nothing written", 0);
-    return lfxhost::InterruptExitStatus();
-}
-
-// An interrupt ends the write between blocks, which leaves nothing behind and an existing file as
-// it was.
-int Generate(const lfxhost::Options& options) {
-    const DWORD mask = options.generateLayout->mask;
-    std::string error;
-    const bool written =
-        wave::WriteTestSignal(options.generatePath, lfxhost::PositionCount(mask), mask, kGeneratedRate,
-                              options.generateSeconds, &error, [] { return lfxhost::InterruptSignal() != 0; });
-    if (lfxhost::InterruptSignal() != 0) return Interrupted(lfxhost::Summary());
-    if (!written) return ReportError(kWho, "--generate: " + error, kRunFailed);
-    return kSuccess;
-}
-
-int Process(const lfxhost::Options& options) {
-    lfxhost::EngineRequest request;
-    std::string error;
-    if (!lfxhost::CollectSettings(options.apo, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
-    // The apartment, the components and the module last the whole run.
-    lfxhost::Session session;
-    if (!session.Open({.apartment = true,
-                       .referenceComponents = options.apo.registerComponents,
-                       .module = true,
-                       .apoPath = options.apo.apoPath},
-                      &error)) {
-        return ReportError(kWho, error, kRunFailed);
-    }
-    request.getClassObject = session.module().getClassObject();
-    request.clsid = options.apo.clsid;
-    request.inputPath = options.input;
-    request.outputPath = options.output;
-    request.changes = options.changes;
-    request.outputMask = options.outputLayout->mask;
-    request.periodMs = options.periodMs;
-    request.compensateLatency = options.compensateLatency;
-    request.refusedInput =
-        options.strict ? lfxhost::RefusedInput::kRefuseForStrict : lfxhost::RefusedInput::kConvert;
-    request.outputRate = options.outputRate;
-    request.encoding = options.encoding;
-    request.dither = options.dither;
-    request.rf64 = options.rf64;
-    request.progress = !options.quiet;
-    request.warn = Warn;
-    lfxhost::Summary summary;
-    const bool done = lfxhost::RunEngine(request, &summary, &error);
-    if (lfxhost::InterruptSignal() != 0) return Interrupted(summary);
-    if (!done) return ReportError(kWho, error, kRunFailed);
-    if (options.quiet) return kSuccess;
-    // Standard output carries the audio when the output is "-"; the summary goes beside it.
-    std::FILE* stream = options.output == "-" ? stderr : stdout;
-    const std::string text = options.json ? lfxhost::FormatSummaryJson(summary) : lfxhost::FormatSummaryText(summary);
-    std::fputs(text.c_str(), stream);
-    return kSuccess;
-}
 
 int Run(int argc, char** argv) {
     // Verbs other than processing a file, each given the command line from its own name on.

@@ -16,7 +16,7 @@
 
 #include "tests/check_module/faults.h"
 #include "tools/audio_format.h"
-#include "tools/media_type.h"
+#include "tools/host/media_type.h"
 
 namespace checkmodule {
 

@@ -1,7 +1,7 @@
-// A property store for tests: the tool's in-memory store (tools/memory_property_store.h) holds the
-// VT_UI4 and VT_LPWSTR values; this adds per-key failures, a count of GetValue calls and, when
-// asked, an entry in a call log for every Release. Thread-safe, since notifications read it from
-// another thread.
+// A property store for tests: the tool's in-memory store (tools/host/memory_property_store.h)
+// holds the VT_UI4 and VT_LPWSTR values; this adds per-key failures, a count of GetValue calls
+// and, when asked, an entry in a call log for every Release. Thread-safe, since notifications
+// read it from another thread.
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "tests/support/call_log.h"
 #include "tools/com_ptr.h"
-#include "tools/memory_property_store.h"
+#include "tools/host/memory_property_store.h"
 
 class FakePropertyStore final : public IPropertyStore {
 public:

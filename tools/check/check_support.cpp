@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "tools/audio_format.h"
-#include "tools/class_object_failure.h"
+#include "tools/host/class_object_failure.h"
+#include "tools/host/media_type.h"
 #include "tools/hresult_text.h"
-#include "tools/media_type.h"
 
 namespace lfxhost::check {
 namespace {

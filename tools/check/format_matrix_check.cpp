@@ -7,8 +7,8 @@
 
 #include "tools/audio_format.h"
 #include "tools/check/check_support.h"
+#include "tools/host/media_type.h"
 #include "tools/hresult_text.h"
-#include "tools/media_type.h"
 
 namespace lfxhost::check {
 namespace {

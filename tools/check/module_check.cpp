@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/check/check_support.h"
-#include "tools/class_object_failure.h"
+#include "tools/host/class_object_failure.h"
 #include "tools/host/module_loader.h"
 #include "tools/hresult_text.h"
 

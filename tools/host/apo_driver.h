@@ -12,10 +12,10 @@
 
 #include "platform/platform.h"
 #include "tools/com_ptr.h"
-#include "tools/device_enumerator.h"
-#include "tools/format_negotiation.h"
+#include "tools/host/device_enumerator.h"
+#include "tools/host/format_negotiation.h"
 #include "tools/host/module_loader.h"
-#include "tools/notification_thread.h"
+#include "tools/host/notification_thread.h"
 #include "tools/setting.h"
 
 namespace lfxhost {

@@ -17,9 +17,9 @@
 #include "components/reference_components.h"
 #include "platform/platform.h"
 #include "tools/com_ptr.h"
-#include "tools/device_enumerator.h"
+#include "tools/host/device_enumerator.h"
+#include "tools/host/memory_property_store.h"
 #include "tools/host/module_loader.h"
-#include "tools/memory_property_store.h"
 #include "tools/setting.h"
 
 namespace lfxhost {

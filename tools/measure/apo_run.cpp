@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "tools/audio_format.h"
-#include "tools/summary.h"
+#include "tools/process/summary.h"
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/engine.h"
 #include "tools/options.h"
+#include "tools/process/engine.h"
 #include "tools/setting.h"
 
 namespace lfxhost::measure {

@@ -7,7 +7,7 @@
 
 #include "tools/audio_format.h"
 #include "tools/json_text.h"
-#include "tools/summary.h"
+#include "tools/process/summary.h"
 #include "tools/wide_string.h"
 
 namespace lfxhost::measure {

@@ -7,7 +7,7 @@
 
 #include "tools/audio_format.h"
 #include "tools/measure/report.h"
-#include "tools/summary.h"
+#include "tools/process/summary.h"
 
 namespace lfxhost::measure {
 namespace {

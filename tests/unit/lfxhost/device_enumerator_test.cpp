@@ -1,4 +1,4 @@
-#include "tools/device_enumerator.h"
+#include "tools/host/device_enumerator.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tools/com_ptr.h"
-#include "tools/memory_property_store.h"
-#include "tools/notification_thread.h"
+#include "tools/host/memory_property_store.h"
+#include "tools/host/notification_thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/engine.h"
+#include "tools/process/engine.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "tests/support/fake_class_factory.h"
 #include "tools/audio_format.h"
 #include "tools/com_object.h"
-#include "tools/media_type.h"
+#include "tools/host/media_type.h"
 #include "tools/property_keys.h"
 
 namespace fakeapo {

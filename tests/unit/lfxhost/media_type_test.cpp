@@ -1,4 +1,4 @@
-#include "tools/media_type.h"
+#include "tools/host/media_type.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/memory_property_store.h"
+#include "tools/host/memory_property_store.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/memory_property_store.h"
+#include "tools/host/memory_property_store.h"
 
 namespace {
 

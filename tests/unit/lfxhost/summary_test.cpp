@@ -1,4 +1,4 @@
-#include "tools/summary.h"
+#include "tools/process/summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "tools/format_negotiation.h"
+#include "tools/host/format_negotiation.h"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "tools/audio_format.h"
+#include "tools/host/layout_conversion.h"
+#include "tools/host/media_type.h"
 #include "tools/hresult_text.h"
-#include "tools/layout_conversion.h"
-#include "tools/media_type.h"
 
 namespace lfxhost {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/engine.h"
+#include "tools/process/engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,15 +12,15 @@
 
 #include "platform/cpu_features.h"
 #include "tools/audio_format.h"
-#include "tools/class_object_failure.h"
-#include "tools/format_negotiation.h"
 #include "tools/host/apo_driver.h"
+#include "tools/host/class_object_failure.h"
+#include "tools/host/format_negotiation.h"
 #include "tools/host/session.h"
 #include "tools/hresult_text.h"
-#include "tools/input_stream.h"
-#include "tools/interrupts.h"
-#include "tools/resampler.h"
-#include "tools/progress_bar.h"
+#include "tools/process/input_stream.h"
+#include "tools/process/interrupts.h"
+#include "tools/process/progress_bar.h"
+#include "tools/process/resampler.h"
 #include "tools/statistics.h"
 #include "wave/file_io.h"
 #include "wave/wave_reader.h"

@@ -1,4 +1,4 @@
-#include "tools/notification_thread.h"
+#include "tools/host/notification_thread.h"
 
 #include <system_error>
 #include <utility>

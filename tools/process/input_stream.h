@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/resampler.h"
+#include "tools/process/resampler.h"
 #include "wave/wave_reader.h"
 
 namespace lfxhost {

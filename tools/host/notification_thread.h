@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "tools/device_enumerator.h"
+#include "tools/host/device_enumerator.h"
 #include "tools/setting.h"
 
 namespace lfxhost {

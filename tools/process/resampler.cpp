@@ -1,4 +1,4 @@
-#include "tools/resampler.h"
+#include "tools/process/resampler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tools/layout_conversion.h"
+#include "tools/host/layout_conversion.h"
 
 namespace lfxhost {
 namespace {

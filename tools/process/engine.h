@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/format_negotiation.h"
+#include "tools/host/format_negotiation.h"
 #include "tools/host/module_loader.h"
 #include "tools/options.h"
+#include "tools/process/summary.h"
 #include "tools/setting.h"
-#include "tools/summary.h"
 #include "wave/wave_writer.h"
 
 namespace lfxhost {

@@ -1,4 +1,4 @@
-#include "tools/device_enumerator.h"
+#include "tools/host/device_enumerator.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "tools/interrupts.h"
+#include "tools/process/interrupts.h"
 
 #include <atomic>
 #include <csignal>

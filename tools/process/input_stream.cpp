@@ -1,4 +1,4 @@
-#include "tools/input_stream.h"
+#include "tools/process/input_stream.h"
 
 #include <algorithm>
 

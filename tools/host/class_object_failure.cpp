@@ -1,4 +1,4 @@
-#include "tools/class_object_failure.h"
+#include "tools/host/class_object_failure.h"
 
 #include "tools/audio_format.h"
 #include "tools/hresult_text.h"

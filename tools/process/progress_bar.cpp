@@ -1,4 +1,4 @@
-#include "tools/progress_bar.h"
+#include "tools/process/progress_bar.h"
 
 #ifdef _WIN32
 #include <io.h>
