@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 #include "tools/format_negotiation.h"
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 #include "tools/setting.h"
 #include "tools/summary.h"
 #include "wave/wave_writer.h"

@@ -21,7 +21,7 @@
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
 #include "tools/inf/name_based_guid.h"
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 #include "tools/settings_file.h"
 #include "wave/file_io.h"
 

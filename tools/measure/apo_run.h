@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "tools/engine.h"
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 #include "tools/setting.h"
 
 namespace lfxhost::measure {

@@ -11,7 +11,7 @@
 #include "server/entry_points.h"
 #include "tests/support/call_log.h"
 #include "tests/support/fake_component.h"
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The command line of lfxhost.
+// The command line of the process verb, lfxhost [options] INPUT.wav OUTPUT.wav.
 #pragma once
 
 #include <cstdint>

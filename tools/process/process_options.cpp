@@ -1,4 +1,4 @@
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 
 #include <charconv>
 #include <cmath>
