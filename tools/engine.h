@@ -12,9 +12,10 @@
 
 #include "platform/platform.h"
 #include "tools/format_negotiation.h"
-#include "tools/process/process_options.h"
+#include "tools/process/output_encoding.h"
 #include "tools/setting.h"
 #include "tools/summary.h"
+#include "tools/timed_change.h"
 #include "wave/wave_writer.h"
 
 namespace lfxhost {

@@ -60,10 +60,11 @@ bool ParseCheckOptions(int argc, const char* const* argv, CheckOptions* options,
                 return false;
             }
             const std::string_view value = attached ? *attached : std::string_view(argv[++i]);
-            if (arg == "--apo") {
-                if (!ReadApoOption(value, &options->apoPath, error)) return false;
-            } else if (arg == "--clsid") {
-                if (!ReadClsidOption(value, &options->clsid, error)) return false;
+            if (arg == "--apo" || arg == "--clsid") {
+                ApoOptions apo;
+                if (!ReadApoValueOption(arg, value, &apo, error)) return false;
+                if (arg == "--apo") options->apoPath = apo.apoPath;
+                if (arg == "--clsid") options->clsid = apo.clsid;
             } else if (arg == "--seconds") {
                 double seconds = 0;
                 const auto result = std::from_chars(value.data(), value.data() + value.size(), seconds);

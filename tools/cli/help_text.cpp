@@ -8,7 +8,7 @@ namespace {
 // Where an option's help starts, so that names and texts stand in two columns, and the width the
 // help is wrapped to.
 constexpr std::size_t kHelpColumn = 24;
-constexpr std::size_t kWidth = 100;
+constexpr std::size_t kWidth = 96;
 
 // The words of `text` in lines of at most `width` characters (a longer word has a line of its own).
 std::vector<std::string> Wrap(const std::string& text, std::size_t width) {

@@ -299,10 +299,11 @@ int RunInfVerb(int argc, const char* const* argv) {
         std::fputs(InfUsageText().c_str(), stdout);
         return kSuccess;
     }
-    CLSID clsid = kDefaultApoClsid;
-    if (!options.clsid.empty() && !ReadClsidOption(options.clsid, &clsid, &error)) {
+    ApoOptions apo;
+    if (!options.clsid.empty() && !ReadApoValueOption("--clsid", options.clsid, &apo, &error)) {
         return ReportError(kWho, error, kUsageError);
     }
+    const CLSID clsid = apo.clsid;
     PackageRequest request;
     for (const std::string& file : options.settingsFiles) {
         if (!ReadSettingsFile(file, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
