@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tools/check/check_options.h"
@@ -93,19 +95,22 @@ int RunCheckCommand(int argc, const char* const* argv) {
         std::fputs(CheckUsageText().c_str(), stdout);
         return kSuccess;
     }
+    std::vector<Setting> settings;
+    if (!CollectSettings(options.apo, &settings, &error)) return ReportError(kWho, error, kUsageError);
     const ComApartment apartment;
     if (FAILED(apartment.result())) return ReportError(kWho, "CoInitializeEx failed", kRunFailed);
     ReferenceComponents components;
-    if (options.registerComponents && FAILED(components.Register())) {
+    if (options.apo.registerComponents && FAILED(components.Register())) {
         return ReportError(kWho, "registering the reference components failed", kRunFailed);
     }
 
     Target target;
-    target.clsid = options.clsid;
+    target.clsid = options.apo.clsid;
     target.soakSeconds = options.seconds;
+    target.settings = std::move(settings);
     ModuleLoader load;
 #ifdef _WIN32
-    if (!ModulePath(options.apoPath, &target.modulePath, &error)) {
+    if (!ModulePath(options.apo.apoPath, &target.modulePath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
     load = &LoadDll;

@@ -112,6 +112,9 @@ APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint* endpoi
     if (endpoint != nullptr) {
         init.pAPOEndpointProperties = endpoint->endpointProperties();
         init.pAPOSystemEffectsProperties = endpoint->systemEffects();
+        // The keys and their types were checked on the command line; the in-memory store refuses
+        // a value only when it is out of memory, which the check then meets anyway.
+        for (const Setting& setting : target.settings) ApplySetting(setting, endpoint->systemEffects());
     }
     return init;
 }

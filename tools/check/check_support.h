@@ -56,7 +56,8 @@ HRESULT GetFactory(const Target& target, ComPtr<IClassFactory>* factory);
 // Creates an object and asks it for the three interfaces; the step that failed is named in `error`.
 bool CreateApo(const Target& target, Apo* apo, std::string* error);
 
-// A valid APOInitSystemEffects for the endpoint (with null stores when `endpoint` is null).
+// A valid APOInitSystemEffects for the endpoint (with null stores when `endpoint` is null). The
+// endpoint's system-effects store then holds the target's settings.
 APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint* endpoint);
 
 // Creates and initializes an object, as the engine does before negotiation.

@@ -28,7 +28,7 @@ const Verb kVerbs[] = {
     {"measure", "lfxhost measure: ",
      {"--apo", "--clsid", "--set", "--settings", "--in-layout", "--out-layout", "--rate", "--period-ms", "--level",
       "--sweep-seconds", "--settle-seconds", "--plot"}},
-    {"check", "lfxhost check: ", {"--apo", "--clsid", "--seconds", "--only"}},
+    {"check", "lfxhost check: ", {"--apo", "--clsid", "--set", "--settings", "--seconds", "--only"}},
     {"inf", "lfxhost inf: ",
      {"--apo", "--clsid", "--hwid", "--device", "--filter", "--components", "--extension-id", "--settings", "--out"}},
 };
