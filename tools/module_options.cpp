@@ -66,21 +66,6 @@ std::vector<cli::OptionRow> ApoOptionRows(ApoOptions* apo) {
     };
 }
 
-bool IsApoValueOption(std::string_view option) {
-    return option == "--apo" || option == "--clsid" || option == "--settings" || option == "--set";
-}
-
-bool ReadApoValueOption(std::string_view option, std::string_view value, ApoOptions* apo, std::string* error) {
-    std::string reason = "needs a value";
-    bool read = !value.empty();
-    if (read && option == "--apo") read = ReadApoOption(value, &apo->apoPath, &reason);
-    if (read && option == "--clsid") read = ReadClsidOption(value, &apo->clsid, &reason);
-    if (read && option == "--set") read = ReadSetOption(value, &apo->settings, &reason);
-    if (read && option == "--settings") apo->settingsFiles.emplace_back(value);
-    if (!read) *error = std::string(option) + (value.empty() ? " " : ": ") + reason;
-    return read;
-}
-
 bool CollectSettings(const ApoOptions& apo, std::vector<Setting>* settings, std::string* error) {
     for (const std::string& file : apo.settingsFiles) {
         if (!ReadSettingsFile(file, settings, error)) return false;

@@ -51,9 +51,4 @@ bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* reason);
 // --set NAME=VALUE: appends the setting to `settings`.
 bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* reason);
 
-// For the parsers not yet on the option table: whether `option` is --apo, --clsid, --settings or
-// --set, and its value read into `apo`, false with the message (the option's name first).
-bool IsApoValueOption(std::string_view option);
-bool ReadApoValueOption(std::string_view option, std::string_view value, ApoOptions* apo, std::string* error);
-
 }  // namespace lfxhost
