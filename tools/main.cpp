@@ -11,8 +11,9 @@
 #include "tools/exit_status.h"
 #include "tools/inf/inf_verb.h"
 #include "tools/measure/measure_command.h"
-#include "tools/options.h"
+#include "tools/module_options.h"
 #include "tools/process/interrupts.h"
+#include "tools/process/process_options.h"
 #include "tools/process/process_verb.h"
 #include "tools/wide_string.h"
 

@@ -2,56 +2,68 @@
 
 #include <utility>
 
+#include "tools/audio_format.h"
+#include "tools/cli/option_rows.h"
 #include "tools/guid_parse.h"
 #include "tools/settings_file.h"
 
 namespace lfxhost {
 
-bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* error) {
-    // Empty would mean the default module: a script's unset variable must not check or run that.
-    if (path.empty()) {
-        *error = "--apo needs the path of a module";
-        return false;
-    }
+using Values = std::vector<std::string_view>;
+
+bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* reason) {
 #ifdef _WIN32
-    (void)error;
+    (void)reason;
     *apoPath = path;
     return true;
 #else
     (void)path;
     (void)apoPath;
-    *error = "--apo: this build hosts the module linked into it; loading a DLL needs the Windows build";
+    *reason = "this build hosts the module linked into it; loading a DLL needs the Windows build";
     return false;
 #endif
 }
 
-bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* error) {
+bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* reason) {
     if (ParseGuid(text, clsid)) return true;
-    *error = "--clsid: '" + std::string(text) + "' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    *reason = cli::Quoted(text) + " is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
     return false;
 }
 
-bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* error) {
+bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* reason) {
     Setting setting;
-    std::string reason;
-    if (!ParseSetting(text, &setting, &reason)) {
-        *error = "--set: " + reason;
-        return false;
-    }
+    if (!ParseSetting(text, &setting, reason)) return false;
     settings->push_back(std::move(setting));
     return true;
 }
 
-bool IsApoValueOption(std::string_view option) {
-    return option == "--apo" || option == "--clsid" || option == "--settings" || option == "--set";
+cli::OptionRow ClsidRow(CLSID* clsid) {
+    return cli::Custom("--clsid", {"{CLSID}"}, "the APO's class id (default " + GuidText(kDefaultApoClsid) + ")",
+                       [clsid](const Values& values, std::string* reason) {
+                           return ReadClsidOption(values[0], clsid, reason);
+                       });
 }
 
-bool ReadApoValueOption(std::string_view option, std::string_view value, ApoOptions* apo, std::string* error) {
-    if (option == "--apo") return ReadApoOption(value, &apo->apoPath, error);
-    if (option == "--clsid") return ReadClsidOption(value, &apo->clsid, error);
-    if (option == "--set") return ReadSetOption(value, &apo->settings, error);
-    apo->settingsFiles.emplace_back(value);
-    return true;
+std::vector<cli::OptionRow> ApoOptionRows(ApoOptions* apo) {
+    return {
+        cli::Custom("--apo", {"DLL"},
+                    "the APO module to load (Windows build; default ZAVOLFXAPO.dll beside the program; the native "
+                    "build hosts the module linked into it)",
+                    [apo](const Values& values, std::string* reason) {
+                        return ReadApoOption(values[0], &apo->apoPath, reason);
+                    }),
+        ClsidRow(&apo->clsid),
+        cli::Flag("--no-components", "do not register the reference effect components", &apo->registerComponents,
+                  false),
+        cli::Custom("--set", {"NAME=VALUE"}, "a setting in the system-effects property store (repeatable)",
+                    [apo](const Values& values, std::string* reason) {
+                        return ReadSetOption(values[0], &apo->settings, reason);
+                    }),
+        cli::TextList("--settings", "FILE",
+                      "settings from FILE: one NAME=VALUE a line, # starts a comment line (repeatable; --set values "
+                      "override them)",
+                      &apo->settingsFiles),
+    };
 }
 
 bool CollectSettings(const ApoOptions& apo, std::vector<Setting>* settings, std::string* error) {

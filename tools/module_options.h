@@ -1,6 +1,7 @@
 // The options every verb that runs an APO takes alike: --apo and --clsid, which select the APO,
-// --no-components, and --settings and --set, which give it settings. The verbs' parsers take the
-// option's value and hand it here, so each option reads and fails the same way in every verb.
+// --no-components, and --settings and --set, which give it settings. Each verb's option table
+// takes their rows from ApoOptionRows, so each option reads, fails and is explained the same way
+// in every verb.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "lfx/module_identity.h"
+#include "tools/cli/option_table.h"
 #include "tools/setting.h"
 
 namespace lfxhost {
@@ -26,24 +28,27 @@ struct ApoOptions {
     std::vector<Setting> settings;
 };
 
-// Whether `option` is one of the ApoOptions that take a value: --apo, --clsid, --settings, --set.
-bool IsApoValueOption(std::string_view option);
+// The rows of --apo, --clsid, --no-components, --set and --settings, which fill `apo`.
+std::vector<cli::OptionRow> ApoOptionRows(ApoOptions* apo);
 
-// Reads the value of one of those options into `apo`. False with the message in `error`.
-bool ReadApoValueOption(std::string_view option, std::string_view value, ApoOptions* apo, std::string* error);
+// The row of --clsid alone, for a verb that reads a module's class but runs no APO.
+cli::OptionRow ClsidRow(CLSID* clsid);
 
 // The settings the APO gets: those of the --settings files in order, then the --set values.
 // False with the message in `error` when a file cannot be read.
 bool CollectSettings(const ApoOptions& apo, std::vector<Setting>* settings, std::string* error);
 
+// The readers of the rows' values; each returns false with the reason, without the option's
+// name, in `reason`.
+
 // --apo PATH: the module to load. Only the Windows build loads a DLL; the native build hosts the
-// module linked into it and refuses the option. False with the message in `error`.
-bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* error);
+// module linked into it and refuses the option.
+bool ReadApoOption(std::string_view path, std::string* apoPath, std::string* reason);
 
-// --clsid {CLSID}: the class id of the APO to create. False with the message in `error`.
-bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* error);
+// --clsid {CLSID}: the class id of the APO to create.
+bool ReadClsidOption(std::string_view text, CLSID* clsid, std::string* reason);
 
-// --set NAME=VALUE: appends the setting to `settings`. False with the message in `error`.
-bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* error);
+// --set NAME=VALUE: appends the setting to `settings`.
+bool ReadSetOption(std::string_view text, std::vector<Setting>* settings, std::string* reason);
 
 }  // namespace lfxhost

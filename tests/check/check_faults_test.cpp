@@ -7,6 +7,7 @@
 
 #include "tests/check/module_under_check.h"
 #include "tools/check/check_runner.h"
+#include "tools/setting.h"
 
 namespace checktest {
 namespace {
@@ -103,6 +104,26 @@ TEST(CheckModuleTest, PassesEveryCheckWithoutFaults) {
             << outcome.check->name << ": " << StateName(outcome.result.state) << " " << outcome.result.reason;
     }
     EXPECT_EQ(timingFailed, report.failed);
+}
+
+// Checks that the target's settings are in the store the checks initialize objects with: with
+// system effects disabled there, the check module passes its input through without its delay,
+// and the latency check measures and reports none.
+TEST(CheckModuleTest, ObjectsAreInitializedWithTheTargetsSettings) {
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    const lfxhost::check::CheckEntry* latency = FindCheck("latency");
+    ASSERT_NE(nullptr, latency);
+    lfxhost::check::Result result = latency->run(module.target());
+    EXPECT_NE(std::string::npos, result.reason.find("arrives 32 frames later")) << result.reason;
+    lfxhost::Setting disabled;
+    ASSERT_TRUE(lfxhost::ParseSetting("PKEY_AudioEndpoint_Disable_SysFx=1", &disabled, &error)) << error;
+    module.target().settings = {disabled};
+    result = latency->run(module.target());
+    EXPECT_STREQ("PASS", StateName(result.state)) << result.reason;
+    EXPECT_NE(std::string::npos, result.reason.find("arrives 0 frames later, as GetLatency 0 (0 frames) says"))
+        << result.reason;
 }
 
 // The figures of a timing result: "median M us, 99th percentile P us, maximum X us of a T us period".

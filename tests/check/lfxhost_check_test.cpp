@@ -2,8 +2,15 @@
 // ZAVOLFXAPO.dll beside the program in the Windows build), its usage errors and its JSON.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/check_module/check_apo.h"
 #include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/lfxhost/run_tool.h"
+#include "tests/unit/lfxhost/tool_test_files.h"
+#include "tools/audio_format.h"
 #include "tools/check/check_runner.h"
 
 namespace checktest {
@@ -86,13 +93,86 @@ TEST(LfxhostCheckTest, RefusesUnknownArguments) {
     tooltest::TempFolder scratch;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"check", "--frobnicate"}, {"check", "--seconds", "-1"}, {"check", "--only", "nothing"},
-             {"check", "--clsid", "{not-a-class-id}"}, {"check", "--json=1"}, {"check", "--apo="}}) {
+             {"check", "--clsid", "{not-a-class-id}"}, {"check", "--json=1"}, {"check", "--apo="},
+             {"check", "--set", "PKEY_Nope=1"}, {"check", "--settings", "missing.txt"}, {"check", "in.wav"}}) {
         const tooltest::ToolResult result = tooltest::RunTool(scratch, args);
         EXPECT_EQ(2, result.status) << args[1];
         EXPECT_EQ(0u, result.err.rfind("lfxhost check: ", 0)) << result.err;
         EXPECT_EQ(std::string::npos, result.err.find(": check")) << result.err;
     }
 }
+
+// Checks the words of the errors every verb shares, and that the verb's help is written from its
+// table: the common options with the default class id, and every check's name.
+TEST(LfxhostCheckTest, SpeaksAsEveryVerbDoes) {
+    tooltest::TempFolder scratch;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"check", "--frobnicate"}, "lfxhost check: unknown option '--frobnicate' (see lfxhost check --help)\n"},
+        {{"check", "in.wav"}, "lfxhost check: unexpected argument 'in.wav' (see lfxhost check --help)\n"},
+        {{"check", "--seconds", "-1"}, "lfxhost check: --seconds: '-1' is not a number of seconds from 0 to 86400\n"},
+        {{"check", "--only", "nothing"},
+         "lfxhost check: --only: unknown check 'nothing' (expected module, com, registration, initialize, formats, "
+         "lock, processing, realtime, timing, latency, notifications or soak)\n"},
+        {{"check", "--set", "PKEY_Nope=1"}, "lfxhost check: --set: unknown setting 'PKEY_Nope'\n"},
+        {{"check", "--json=1"}, "lfxhost check: option '--json' takes no value\n"},
+    };
+    for (const auto& c : cases) {
+        const tooltest::ToolResult result = tooltest::RunTool(scratch, c.args);
+        EXPECT_EQ(2, result.status) << c.err;
+        EXPECT_EQ(c.err, result.err);
+    }
+    const tooltest::ToolResult help = tooltest::RunTool(scratch, {"check", "--help"});
+    EXPECT_EQ(0, help.status);
+    for (const char* text : {"usage: lfxhost check [options]\n", "  --set NAME=VALUE ", "  --settings FILE ",
+                             "  --no-components ", "(default {CEDCD345-8C2C-4928-B8C9-AE867372A7CF})",
+                             "  --only NAME           run only this check (repeatable): module, com,",
+                             "  -h, --help "}) {
+        EXPECT_NE(std::string::npos, help.out.find(text)) << text << "\n" << help.out;
+    }
+}
+
+// Checks that --settings and --set are taken: the file is read (a missing one is a usage error, see
+// RefusesUnknownArguments) and the checks run with them.
+TEST(LfxhostCheckTest, TakesSettings) {
+    tooltest::TempFolder scratch;
+    const std::string file = scratch.Path("endpoint.txt");
+    std::ofstream(file) << "# the endpoint's settings\nPKEY_Lfx_StereoOutSelect=1\n";
+    const tooltest::ToolResult result = tooltest::RunTool(
+        scratch, {"check", "--only", "latency", "--settings", file, "--set", "PKEY_AudioEndpoint_Disable_SysFx=1"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind("PASS  latency: ", 0)) << result.out;
+}
+
+#ifdef _WIN32
+
+// Checks that a setting on the command line reaches the store the checked module's objects are
+// initialized with: with system effects disabled the check module has no delay.
+TEST(LfxhostCheckTest, SettingsReachTheCheckedModule) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string module(path, length);
+    module = module.substr(0, module.rfind('\\') + 1) + "lfxcheckmodule.dll";
+    tooltest::TempFolder scratch;
+    const std::string clsid = lfxhost::GuidText(checkmodule::kCheckApoClsid);
+    std::vector<std::string> args = {"check", "--apo", module, "--clsid", clsid, "--only", "latency"};
+    tooltest::ToolResult result = tooltest::RunTool(scratch, args);
+    EXPECT_NE(std::string::npos, result.out.find("arrives 32 frames later")) << result.out << result.err;
+    args.insert(args.end(), {"--set", "PKEY_AudioEndpoint_Disable_SysFx=1"});
+    result = tooltest::RunTool(scratch, args);
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_NE(std::string::npos, result.out.find("arrives 0 frames later")) << result.out << result.err;
+}
+
+#else
+
+SKIPPED_IN_THIS_BUILD(TEST, LfxhostCheckTest, SettingsReachTheCheckedModule,
+                      "the native program checks the module linked into it, not the check module (see "
+                      "CheckModuleTest.ObjectsAreInitializedWithTheTargetsSettings)")
+
+#endif
 
 // Checks that a class id the module does not serve fails the checks with the module's answer and
 // says how to name the right class.

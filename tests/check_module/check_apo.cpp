@@ -44,6 +44,18 @@ void LeakOnPurpose(void* block) {
 
 bool AcceptedRate(FLOAT32 rate) { return rate == 44100.0f || rate == 48000.0f; }
 
+// Whether the endpoint's store disables system effects: the module then steps aside and passes
+// its input through without its delay, so a test can see that a setting reached Initialize.
+bool SysFxDisabled(IPropertyStore* store) {
+    if (store == nullptr) return false;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    const bool disabled = SUCCEEDED(store->GetValue(PKEY_AudioEndpoint_Disable_SysFx, &value)) &&
+                          value.vt == VT_UI4 && value.ulVal != 0;
+    PropVariantClear(&value);
+    return disabled;
+}
+
 UNCOMPRESSEDAUDIOFORMAT FormatOf(IAudioMediaType* type, HRESULT* hr) {
     UNCOMPRESSEDAUDIOFORMAT format{};
     *hr = type == nullptr ? E_POINTER : type->GetUncompressedAudioFormat(&format);
@@ -97,7 +109,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetLatency(HNSTIME* time) override {
         if (time == nullptr) return E_POINTER;
         const FLOAT32 rate = locked_ ? inputFormat_.fFramesPerSecond : 48000.0f;
-        const UINT32 frames = fault_ == Fault::LatencyUnderstated ? 0 : kLatencyFrames;
+        const UINT32 frames = fault_ == Fault::LatencyUnderstated ? 0 : latencyFrames_;
         *time = static_cast<HNSTIME>(std::llround(frames * 1e7 / rate));
         if (fault_ == Fault::LatencyDrift) *time += latencyCalls_++;
         return S_OK;
@@ -162,6 +174,8 @@ private:
     IPropertyStore* store_ = nullptr;
     IMMDeviceEnumerator* enumerator_ = nullptr;
     bool initialized_ = false;
+    // kLatencyFrames, or 0 when the store disables system effects.
+    UINT32 latencyFrames_ = kLatencyFrames;
     bool locked_ = false;
     bool nanSeen_ = false;
     std::atomic<bool> poisoned_{false};
@@ -202,6 +216,7 @@ HRESULT CheckApo::Initialize(UINT32 size, BYTE* data) {
     const auto* init = reinterpret_cast<const APOInitSystemEffects*>(data);
     store_ = init->pAPOSystemEffectsProperties;
     if (store_ != nullptr) store_->AddRef();
+    if (SysFxDisabled(store_)) latencyFrames_ = 0;
     if (fault_ == Fault::ObjectLeak) {
         g_kept = std::malloc(256 * 1024);
         LeakOnPurpose(g_kept);
@@ -286,8 +301,8 @@ HRESULT CheckApo::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPTOR** 
     return S_OK;
 }
 
-// Output channel c is input channel c modulo the input's channels, 32 frames late. Only the first
-// `written` frames are written.
+// Output channel c is input channel c modulo the input's channels, 32 frames late (or at once
+// with system effects disabled). Only the first `written` frames are written.
 void CheckApo::Copy(const float* in, float* out, UINT32 frames, UINT32 written) {
     const DWORD inChannels = inputFormat_.dwSamplesPerFrame;
     const DWORD outChannels = outputFormat_.dwSamplesPerFrame;
@@ -297,7 +312,7 @@ void CheckApo::Copy(const float* in, float* out, UINT32 frames, UINT32 written) 
             if (!std::isfinite(in[j * inChannels + c])) nanSeen_ = true;
             slot[c] = in[j * inChannels + c];
         }
-        const float* late = history_[(position_ + kHistoryFrames - kLatencyFrames) % kHistoryFrames];
+        const float* late = history_[(position_ + kHistoryFrames - latencyFrames_) % kHistoryFrames];
         if (j < written) {
             for (DWORD c = 0; c < outChannels; ++c) out[j * outChannels + c] = late[c % inChannels];
         }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tools/host/module_loader.h"
+#include "tools/setting.h"
 
 namespace lfxhost::check {
 
@@ -36,6 +38,9 @@ struct Target {
     void* moduleHandle = nullptr;
     // How long the soak check runs.
     double soakSeconds = 2.0;
+    // What the system-effects store holds when the checks initialize an object (--settings, then
+    // --set; later ones win).
+    std::vector<Setting> settings;
 };
 
 using CheckFunction = Result (*)(const Target& target);

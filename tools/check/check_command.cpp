@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tools/check/check_options.h"
@@ -69,18 +71,21 @@ int RunCheckCommand(int argc, const char* const* argv) {
         std::fputs(CheckUsageText().c_str(), stdout);
         return kSuccess;
     }
+    std::vector<Setting> settings;
+    if (!CollectSettings(options.apo, &settings, &error)) return ReportError(kWho, error, kUsageError);
     // The module is loaded by the runner, after the checks that must see it unloaded; each check
     // makes the endpoints of its objects.
     Session session;
-    if (!session.Open({.apartment = true, .referenceComponents = options.registerComponents}, &error)) {
+    if (!session.Open({.apartment = true, .referenceComponents = options.apo.registerComponents}, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
 
     Target target;
-    target.clsid = options.clsid;
+    target.clsid = options.apo.clsid;
     target.soakSeconds = options.seconds;
+    target.settings = std::move(settings);
 #ifdef _WIN32
-    if (!ModulePath(options.apoPath, &target.modulePath, &error)) {
+    if (!ModulePath(options.apo.apoPath, &target.modulePath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
 #endif

@@ -1,110 +1,57 @@
 #include "tools/check/check_options.h"
 
-#include <charconv>
-#include <cmath>
-#include <optional>
-#include <string_view>
+#include <utility>
 
 #include "tools/check/check.h"
-#include "tools/module_options.h"
+#include "tools/cli/help_text.h"
+#include "tools/cli/option_rows.h"
 
 namespace lfxhost::check {
 namespace {
 
-constexpr double kMaxSeconds = 86400.0;
+constexpr cli::NumberRange kSecondsRange = {"a number of seconds", 0.0, 86400.0};
 
-bool KnownCheck(std::string_view name) {
-    for (int i = 0; i < CheckCount(); ++i) {
-        if (name == Checks()[i].name) return true;
-    }
-    return false;
+constexpr const char* kDescription =
+    "Checks that an LFX APO module keeps the engine's contract, without installing it: one line per\n"
+    "check, PASS, WARN or FAIL with the reason (SKIP when a check does not apply to the module or to\n"
+    "this build), then a summary line. The objects the checks create are initialized with a\n"
+    "system-effects store that holds the --settings and --set values.\n";
+
+std::vector<std::string> CheckNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < CheckCount(); ++i) names.emplace_back(Checks()[i].name);
+    return names;
 }
 
-std::string CheckNames() {
-    std::string names;
-    for (int i = 0; i < CheckCount(); ++i) names += (i == 0 ? "" : ", ") + std::string(Checks()[i].name);
-    return names;
+cli::VerbTable CheckTable(CheckOptions* options) {
+    cli::VerbTable table;
+    table.verb = "check";
+    table.usage = {"lfxhost check [options]"};
+    table.description = kDescription;
+    table.options = ApoOptionRows(&options->apo);
+    std::vector<std::string> names = CheckNames();
+    std::string onlyHelp = "run only this check (repeatable): " + cli::NameList(names, "and");
+    table.options.push_back(cli::Flag("--json", "print the results as JSON", &options->json));
+    table.options.push_back(cli::Number("--seconds", "N", "how long the soak check runs, 0 to 86400 (default 2)",
+                                        &options->seconds, kSecondsRange));
+    table.options.push_back(cli::Choice("--only", "NAME", std::move(onlyHelp), "check", std::move(names),
+                                        [options](std::size_t i) { options->only.emplace_back(Checks()[i].name); }));
+    table.epilogue = "exit status: 0 when no check failed, 1 when one failed, 2 for a usage error\n";
+    return table;
 }
 
 }  // namespace
 
 bool ParseCheckOptions(int argc, const char* const* argv, CheckOptions* options, std::string* error) {
     *options = CheckOptions();
-    options->clsid = kDefaultApoClsid;
-    error->clear();
-    for (int i = 2; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options->help = true;
-            return true;
-        }
-        // --name=value is --name value.
-        std::optional<std::string_view> attached;
-        const std::size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string_view::npos) {
-            attached = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-        }
-        const bool takesValue = arg == "--apo" || arg == "--clsid" || arg == "--seconds" || arg == "--only";
-        if (attached && (arg == "--json" || arg == "--no-components")) {
-            *error = "option '" + std::string(arg) + "' takes no value";
-            return false;
-        }
-        if (arg == "--json") {
-            options->json = true;
-        } else if (arg == "--no-components") {
-            options->registerComponents = false;
-        } else if (takesValue) {
-            if (!attached && i + 1 >= argc) {
-                *error = "option '" + std::string(arg) + "' needs a value";
-                return false;
-            }
-            const std::string_view value = attached ? *attached : std::string_view(argv[++i]);
-            if (arg == "--apo") {
-                if (!ReadApoOption(value, &options->apoPath, error)) return false;
-            } else if (arg == "--clsid") {
-                if (!ReadClsidOption(value, &options->clsid, error)) return false;
-            } else if (arg == "--seconds") {
-                double seconds = 0;
-                const auto result = std::from_chars(value.data(), value.data() + value.size(), seconds);
-                if (value.empty() || result.ec != std::errc() || result.ptr != value.data() + value.size() ||
-                    !std::isfinite(seconds) || seconds < 0 || seconds > kMaxSeconds) {
-                    *error = "--seconds: '" + std::string(value) + "' is not a number of seconds from 0 to 86400";
-                    return false;
-                }
-                options->seconds = seconds;
-            } else {
-                if (!KnownCheck(value)) {
-                    *error = "--only: unknown check '" + std::string(value) + "' (expected " + CheckNames() + ")";
-                    return false;
-                }
-                options->only.emplace_back(value);
-            }
-        } else {
-            *error = "unknown argument '" + std::string(arg) + "' (see lfxhost check --help)";
-            return false;
-        }
-    }
-    return true;
+    const cli::ParseResult result = cli::Parse(CheckTable(options), cli::Arguments(argc, argv, 2), error);
+    options->help = result == cli::ParseResult::kHelp;
+    return result != cli::ParseResult::kUsageError;
 }
 
 std::string CheckUsageText() {
-    return "usage: lfxhost check [--apo DLL] [--clsid {CLSID}] [--json] [--seconds N] [--only NAME]...\n"
-           "\n"
-           "Checks that an LFX APO module keeps the engine's contract, without installing it: one line per\n"
-           "check, PASS, WARN or FAIL with the reason (SKIP when a check does not apply to the module or to\n"
-           "this build), then a summary line.\n"
-           "\n"
-           "options:\n"
-           "  --apo DLL          the module to check (Windows build; default ZAVOLFXAPO.dll beside the\n"
-           "                     program; natively the module linked into the program is checked)\n"
-           "  --clsid {CLSID}    the APO's class id (default {CEDCD345-8C2C-4928-B8C9-AE867372A7CF})\n"
-           "  --json             print the results as JSON\n"
-           "  --seconds N        how long the soak check runs (default 2)\n"
-           "  --only NAME        run only this check (repeatable): " + CheckNames() + "\n"
-           "  --no-components    do not register the reference effect components\n"
-           "\n"
-           "exit status: 0 when no check failed, 1 when one failed, 2 for a usage error\n";
+    CheckOptions unused;
+    return cli::HelpText(CheckTable(&unused));
 }
 
 }  // namespace lfxhost::check

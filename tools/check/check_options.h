@@ -4,18 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "tools/module_options.h"
 
 namespace lfxhost::check {
 
 struct CheckOptions {
     bool help = false;
-    // --apo: the DLL to check (Windows build); empty for ZAVOLFXAPO.dll beside the program.
-    std::string apoPath;
-    CLSID clsid{};
+    // The module, its class and the settings its objects are initialized with.
+    ApoOptions apo;
     bool json = false;
     double seconds = 2.0;
-    bool registerComponents = true;
     // --only NAME (repeatable): run just these checks.
     std::vector<std::string> only;
 };

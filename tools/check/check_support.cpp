@@ -94,11 +94,22 @@ bool CreateApo(const Target& target, ApoDriver* apo, std::string* error) {
     return false;
 }
 
+// The keys and their types were checked on the command line; the in-memory store refuses a value
+// only when it is out of memory, which the check then meets anyway. Storing the same values again
+// changes nothing, so every object of a check gets them.
+namespace {
+void StoreSettings(const Target& target, const TestEndpoint& endpoint) {
+    for (const Setting& setting : target.settings) ApplySetting(setting, endpoint.systemEffects());
+}
+}  // namespace
+
 APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint& endpoint) {
+    StoreSettings(target, endpoint);
     return ApoDriver::InitRecord(target.clsid, endpoint.endpointProperties(), endpoint.systemEffects());
 }
 
 HRESULT InitializeApo(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo) {
+    StoreSettings(target, endpoint);
     return apo->Initialize(target.clsid, endpoint.endpointProperties(), endpoint.systemEffects());
 }
 

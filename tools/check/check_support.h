@@ -48,10 +48,11 @@ HRESULT GetFactory(const Target& target, ComPtr<IClassFactory>* factory);
 // Creates an object and asks it for the three interfaces; the step that failed is named in `error`.
 bool CreateApo(const Target& target, ApoDriver* apo, std::string* error);
 
-// A valid APOInitSystemEffects for the endpoint, for the calls with other sizes.
+// A valid APOInitSystemEffects for the endpoint, for the calls with other sizes. The endpoint's
+// system-effects store then holds the target's settings.
 APOInitSystemEffects InitRecord(const Target& target, const TestEndpoint& endpoint);
 
-// Initialize with the endpoint's stores, as the engine calls it.
+// Initialize with the endpoint's stores, as the engine calls it, the target's settings in them.
 HRESULT InitializeApo(const Target& target, const TestEndpoint& endpoint, ApoDriver* apo);
 
 // Creates and initializes an object, as the engine does before negotiation.

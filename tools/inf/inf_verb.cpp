@@ -5,7 +5,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
 #include "lfx/effect_component.h"
@@ -13,15 +12,14 @@
 #include "tools/audio_format.h"
 #include "tools/com_ptr.h"
 #include "tools/exit_status.h"
-#include "tools/guid_parse.h"
 #include "tools/host/class_object_failure.h"
 #include "tools/host/module_loader.h"
 #include "tools/host/session.h"
 #include "tools/hresult_text.h"
 #include "tools/inf/inf_identifiers.h"
+#include "tools/inf/inf_options.h"
 #include "tools/inf/inf_package.h"
 #include "tools/inf/name_based_guid.h"
-#include "tools/options.h"
 #include "tools/settings_file.h"
 #include "wave/file_io.h"
 
@@ -138,38 +136,6 @@ bool WriteFile(const std::filesystem::path& folder, const InfFile& file, std::st
     return true;
 }
 
-bool TakeValue(const std::vector<std::string>& arguments, std::size_t* i, const std::string& option,
-               std::string* value, std::string* error) {
-    const std::string& argument = arguments[*i];
-    if (argument.size() > option.size() && argument.compare(0, option.size() + 1, option + "=") == 0) {
-        *value = argument.substr(option.size() + 1);
-    } else if (*i + 1 < arguments.size()) {
-        *value = arguments[++*i];
-    } else {
-        *error = option + " needs a value";
-        return false;
-    }
-    if (value->empty()) {
-        *error = option + " needs a value";
-        return false;
-    }
-    return true;
-}
-
-// Ids go into INF lines and quoted [Strings] values as they are, so the characters that would end
-// a field or a string, start a %token%, or (where the id is one path element) a backslash are
-// refused, as are spaces and control characters.
-bool IsPlainId(const char* option, const std::string& id, std::string_view refused, const char* rule,
-               std::string* error) {
-    for (const char c : id) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || refused.find(c) != std::string_view::npos) {
-            *error = std::string(option) + ": '" + id + "' " + rule;
-            return false;
-        }
-    }
-    return true;
-}
-
 // The modules' file names as the package installs them, and the software component's id, which
 // defaults to the APO module's base name. They go into INF lines as they are, so they follow the
 // rules of --hwid; two modules in one package need two file names.
@@ -215,80 +181,7 @@ bool ServesComponents(const std::string& path, std::string* error) {
     return true;
 }
 
-// Setup takes device and hardware ids of at most this many characters.
-constexpr std::size_t kMaxDeviceIdLength = 200;
-
-bool IsShortEnough(const char* option, const std::string& id, std::size_t most, const char* what, std::string* error) {
-    if (id.size() <= most) return true;
-    *error = std::string(option) + ": " + std::to_string(id.size()) + " characters, where " + what + " may have " +
-             std::to_string(kMaxDeviceIdLength) + " in all";
-    return false;
-}
-
-bool IsOption(const std::string& argument, const std::string& option) {
-    return argument == option || argument.compare(0, option.size() + 1, option + "=") == 0;
-}
-
 }  // namespace
-
-bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* options, std::string* error) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        std::string value;
-        std::string* target = nullptr;
-        if (argument == "--help" || argument == "-h") {
-            options->help = true;
-            return true;
-        }
-        if (IsOption(argument, "--apo")) target = &options->apoPath;
-        if (IsOption(argument, "--clsid")) target = &options->clsid;
-        if (IsOption(argument, "--hwid")) target = &options->hardwareId;
-        if (IsOption(argument, "--device")) target = &options->audioDeviceId;
-        if (IsOption(argument, "--filter")) target = &options->filterReference;
-        if (IsOption(argument, "--components")) target = &options->componentsPath;
-        if (IsOption(argument, "--extension-id")) target = &options->extensionId;
-        if (IsOption(argument, "--out")) target = &options->outDir;
-        if (IsOption(argument, "--settings")) target = &value;
-        if (target == nullptr) {
-            *error = "unknown argument '" + argument + "' (see lfxhost inf --help)";
-            return false;
-        }
-        const std::string option = argument.substr(0, argument.find('='));
-        if (!TakeValue(arguments, &i, option, target, error)) return false;
-        if (target == &value) options->settingsFiles.push_back(value);
-    }
-    if (options->apoPath.empty()) {
-        *error = "--apo DLL is required";
-        return false;
-    }
-    if (options->outDir.empty()) {
-        *error = "--out DIR is required";
-        return false;
-    }
-    return IsShortEnough("--hwid", options->hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
-           IsShortEnough("--device", options->audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
-           IsPlainId("--hwid", options->hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
-           IsPlainId("--device", options->audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
-           IsPlainId("--filter", options->filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
-}
-
-std::string InfUsageText() {
-    return "usage: lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]\n"
-           "                   [--extension-id ID] [--settings FILE] --out DIR\n"
-           "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
-           "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
-           "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
-           "  <dll>_legacy.inf     one INF for systems before Windows 11 22H2\n"
-           "  --clsid ID           the APO's class id (default: ZAVOLFX's)\n"
-           "  --hwid ID            the software component's id (default: the module's base name)\n"
-           "  --device ID          the hardware id of the audio device the effect extends (default: a\n"
-           "                       placeholder, ROOT\\ZAVO_AUDIO_DEVICE)\n"
-           "  --filter REF         the reference string of the device's filter with the endpoint (default: Wave)\n"
-           "  --components DLL     also register the six effect component classes of DLL\n"
-           "  --extension-id ID    the extension INF's ExtensionId (default: derived from the class id, --hwid\n"
-           "                       and --device, so every build of the package is the same extension)\n"
-           "  --settings FILE      initial endpoint settings, in lfxhost's settings format\n";
-}
 
 int RunInfVerb(int argc, const char* const* argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -298,10 +191,6 @@ int RunInfVerb(int argc, const char* const* argv) {
     if (options.help) {
         std::fputs(InfUsageText().c_str(), stdout);
         return kSuccess;
-    }
-    CLSID clsid = kDefaultApoClsid;
-    if (!options.clsid.empty() && !ReadClsidOption(options.clsid, &clsid, &error)) {
-        return ReportError(kWho, error, kUsageError);
     }
     PackageRequest request;
     for (const std::string& file : options.settingsFiles) {
@@ -313,12 +202,6 @@ int RunInfVerb(int argc, const char* const* argv) {
     if (!options.componentsPath.empty()) {
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
     }
-    if (!options.extensionId.empty() && !ParseGuid(options.extensionId, &request.extensionId)) {
-        return ReportError(kWho,
-                           "--extension-id: '" + options.extensionId +
-                               "' is not a GUID of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
-                           kUsageError);
-    }
     request.driverDate = Today();
 
     // Natively the module is the linked one, and DLL names only the file in the package.
@@ -328,13 +211,13 @@ int RunInfVerb(int argc, const char* const* argv) {
 #endif
     Session session;
     if (!session.Open(parts, &error)) return ReportError(kWho, error, kRunFailed);
-    if (!ReadRecord(session.module().getClassObject(), clsid, &request.apo, &error)) {
+    if (!ReadRecord(session.module().getClassObject(), options.clsid, &request.apo, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
     if (!options.componentsPath.empty() && !ServesComponents(options.componentsPath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
-    if (options.extensionId.empty()) request.extensionId = ExtensionIdOf(request);
+    request.extensionId = options.extensionId ? *options.extensionId : ExtensionIdOf(request);
 
     std::filesystem::path folder;
     if (!wave::ToFilePath(options.outDir, &folder)) {

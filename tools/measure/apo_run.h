@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/options.h"
 #include "tools/process/engine.h"
 #include "tools/setting.h"
+#include "tools/timed_change.h"
 
 namespace lfxhost::measure {
 

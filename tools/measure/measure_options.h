@@ -9,8 +9,8 @@
 
 #include "platform/platform.h"
 #include "tools/audio_format.h"
-#include "tools/options.h"
-#include "tools/setting.h"
+#include "tools/module_options.h"
+#include "tools/timed_change.h"
 
 namespace lfxhost::measure {
 

@@ -14,7 +14,7 @@
 #include "tools/measure/fade_phases.h"
 #include "tools/measure/impulse_arrival.h"
 #include "tools/measure/response.h"
-#include "tools/options.h"
+#include "tools/timed_change.h"
 
 namespace lfxhost::measure {
 

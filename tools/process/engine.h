@@ -13,9 +13,10 @@
 #include "platform/platform.h"
 #include "tools/host/format_negotiation.h"
 #include "tools/host/module_loader.h"
-#include "tools/options.h"
+#include "tools/process/output_encoding.h"
 #include "tools/process/summary.h"
 #include "tools/setting.h"
+#include "tools/timed_change.h"
 #include "wave/wave_writer.h"
 
 namespace lfxhost {

@@ -2,7 +2,7 @@
 // handlers are in place. Each returns the exit status.
 #pragma once
 
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 
 namespace lfxhost::process {
 

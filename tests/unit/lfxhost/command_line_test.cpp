@@ -26,9 +26,9 @@ const Verb kVerbs[] = {
      {"--apo", "--clsid", "--set", "--settings", "--out-layout", "--period-ms", "--output-rate", "--encoding",
       "--rf64"}},
     {"measure", "lfxhost measure: ",
-     {"--apo", "--clsid", "--set", "--settings", "--change-at", "--in-layout", "--out-layout", "--rate", "--period-ms",
-      "--level", "--sweep-seconds", "--settle-seconds", "--plot"}},
-    {"check", "lfxhost check: ", {"--apo", "--clsid", "--seconds", "--only"}},
+     {"--apo", "--clsid", "--set", "--settings", "--in-layout", "--out-layout", "--rate", "--period-ms", "--level",
+      "--sweep-seconds", "--settle-seconds", "--plot"}},
+    {"check", "lfxhost check: ", {"--apo", "--clsid", "--set", "--settings", "--seconds", "--only"}},
     {"inf", "lfxhost inf: ",
      {"--apo", "--clsid", "--hwid", "--device", "--filter", "--components", "--extension-id", "--settings", "--out"}},
 };
@@ -55,7 +55,8 @@ std::vector<Case> MissingValueCases() {
     const std::string both = "needs SECONDS and NAME=VALUE";
     cases.push_back({{"--change-at"}, "lfxhost: ", "--change-at", both});
     cases.push_back({{"--change-at", "1"}, "lfxhost: ", "--change-at", both});
-    cases.push_back({{"measure", "--change-at", "1"}, "lfxhost measure: ", "--change-at", "needs a value"});
+    cases.push_back({{"measure", "--change-at"}, "lfxhost measure: ", "--change-at", both});
+    cases.push_back({{"measure", "--change-at", "1"}, "lfxhost measure: ", "--change-at", both});
     return cases;
 }
 

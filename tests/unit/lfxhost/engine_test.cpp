@@ -7,6 +7,7 @@
 
 #include "fake_apo.h"
 #include "tool_test_files.h"
+#include "tools/audio_format.h"
 #include "tools/setting.h"
 
 namespace {

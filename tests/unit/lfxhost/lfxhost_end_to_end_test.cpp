@@ -150,8 +150,8 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
         std::string error;  // the start of the line, after "lfxhost: "
     };
     const std::vector<Case> cases = {
-        {{}, 2, "missing INPUT.wav and OUTPUT.wav (see --help)"},
-        {{"--bogus", input, out}, 2, "unknown option '--bogus' (see --help)"},
+        {{}, 2, "missing INPUT.wav and OUTPUT.wav (see lfxhost --help)"},
+        {{"--bogus", input, out}, 2, "unknown option '--bogus' (see lfxhost --help)"},
         {{"--period-ms", "0", input, out}, 2, "--period-ms: '0' is not a whole number from 1 to 1000"},
         {{"--out-layout", "6.1", input, out}, 2, "--out-layout: unknown layout '6.1' (expected stereo, quad, 5.1 or 7.1)"},
         {{"--set", "PKEY_Nope=1", input, out}, 2, "--set: unknown setting 'PKEY_Nope'"},

@@ -115,4 +115,34 @@ TEST(MeasureOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(error, "--plot - writes the picture instead of the report; --json has nowhere to go");
 }
 
+// Checks that the verb's own values are refused in the words every verb uses.
+TEST(MeasureOptionsTest, RefusesValuesInTheSharedWording) {
+    const struct {
+        std::vector<const char*> args;
+        std::string error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus' (see lfxhost measure --help)"},
+        {{"--rate", "1000"}, "--rate: '1000' is not a whole number from 8000 to 384000"},
+        {{"--level", "3"}, "--level: '3' is not a level in dBFS from -60 to 0"},
+        {{"--sweep-seconds", "61"}, "--sweep-seconds: '61' is not a number of seconds from 0 to 60"},
+        {{"--settle-seconds=-1"}, "--settle-seconds: '-1' is not a number of seconds from 0 to 10"},
+        {{"--change-at", "0", "PKEY_Lfx_StereoOutSelect=1"},
+         "--change-at: '0' is not a number of seconds above 0, up to 60"},
+        {{"--in-layout", "9.1"},
+         "--in-layout: unknown layout '9.1' (expected mono, stereo, quad, surround, 5.1, '5.1 side' or 7.1)"},
+        {{"--out-layout", "mono"}, "--out-layout: unknown layout 'mono' (expected stereo, quad, 5.1 or 7.1)"},
+        {{"--set", "PKEY_Nope=1"}, "--set: unknown setting 'PKEY_Nope'"},
+        {{"--plot="}, "option '--plot' needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"measure"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        lfxhost::measure::MeasureOptions options;
+        std::string error;
+        const int argc = static_cast<int>(argv.size());
+        EXPECT_FALSE(lfxhost::measure::ParseMeasureOptions(argc, argv.data(), &options, &error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 }  // namespace

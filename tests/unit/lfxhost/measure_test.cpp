@@ -11,7 +11,9 @@
 #include "server/entry_points.h"
 #include "tests/support/call_log.h"
 #include "tests/support/fake_component.h"
-#include "tools/options.h"
+#include "tools/audio_format.h"
+#include "tools/module_options.h"
+#include "tools/timed_change.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/options.h"
+#include "tools/process/process_options.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,17 @@ TEST(OptionsTest, EveryOptionIsTaken) {
     const CLSID expected = {0x5EC0F2A1, 0x0B7E, 0x4C55, {0x9A, 0x10, 0x3D, 0x62, 0x11, 0x7B, 0x40, 0x2E}};
     EXPECT_TRUE(IsEqualGUID(options.apo.clsid, expected));
     EXPECT_EQ(options.input, "-in.wav");
+
+    ASSERT_TRUE(Parse({"-q", "--strict", "--output-rate=44100", "--encoding", "s24", "--no-dither", "--rf64", "never",
+                       "a", "b"},
+                      &options, &error))
+        << error;
+    EXPECT_TRUE(options.quiet);
+    EXPECT_TRUE(options.strict);
+    EXPECT_EQ(options.outputRate, 44100u);
+    EXPECT_EQ(options.encoding.bits, 24u);
+    EXPECT_FALSE(options.dither);
+    EXPECT_EQ(options.rf64, wave::Rf64Mode::Never);
 }
 
 // Checks --help and the test-signal command.
@@ -69,6 +80,11 @@ TEST(OptionsTest, HelpAndGenerateAreCommands) {
     EXPECT_EQ(options.generateLayout->mask, 0x3Fu);
     EXPECT_EQ(options.generateSeconds, 2.5);
     EXPECT_EQ(options.generatePath, "signal.wav");
+    ASSERT_TRUE(Parse({"--generate=7.1", "1", "x"}, &options, &error)) << error;
+    EXPECT_EQ(options.generateLayout->mask, 0x63Fu);
+    // --version ends the line as --help does.
+    ASSERT_TRUE(Parse({"--version", "--bogus"}, &options, &error)) << error;
+    EXPECT_EQ(options.command, Command::Version);
     EXPECT_NE(lfxhost::UsageText().find("PKEY_FX_PostMixEffectClsid  (text)"), std::string::npos);
 }
 
@@ -81,18 +97,18 @@ TEST(OptionsTest, ErrorsNameTheProblem) {
         std::string error;
     };
     const Case cases[] = {
-        {{}, "missing INPUT.wav and OUTPUT.wav (see --help)"},
-        {{"in.wav"}, "missing OUTPUT.wav (see --help)"},
-        {{"a", "b", "c"}, "unexpected argument 'c' after OUTPUT.wav"},
-        {{"--bogus", "a", "b"}, "unknown option '--bogus' (see --help)"},
+        {{}, "missing INPUT.wav and OUTPUT.wav (see lfxhost --help)"},
+        {{"in.wav"}, "missing OUTPUT.wav (see lfxhost --help)"},
+        {{"a", "b", "c"}, "unexpected argument 'c' after OUTPUT.wav (see lfxhost --help)"},
+        {{"--bogus", "a", "b"}, "unknown option '--bogus' (see lfxhost --help)"},
         {{"a", "b", "--set"}, "option '--set' needs a value"},
         {{"a", "b", "--settings"}, "option '--settings' needs a value"},
         {{"--set", "nonsense"}, "--set: expected NAME=VALUE, got 'nonsense'"},
         {{"--set", "PKEY_Nope=1"}, "--set: unknown setting 'PKEY_Nope'"},
         {{"--set", "PKEY_Lfx_StereoOutSelect=-1"}, "--set: bad value '-1' for PKEY_Lfx_StereoOutSelect: " + value},
         {{"--change-at", "1"}, "option '--change-at' needs SECONDS and NAME=VALUE"},
-        {{"--change-at", "soon", "PKEY_Lfx_MultiOutEnable=1"}, "--change-at: 'soon' is not a time in seconds"},
-        {{"--change-at", "-1", "PKEY_Lfx_MultiOutEnable=1"}, "--change-at: '-1' is not a time in seconds"},
+        {{"--change-at", "soon", "PKEY_Lfx_MultiOutEnable=1"}, "--change-at: 'soon' is not a number of seconds, 0 or more"},
+        {{"--change-at", "-1", "PKEY_Lfx_MultiOutEnable=1"}, "--change-at: '-1' is not a number of seconds, 0 or more"},
         {{"--change-at", "1", "PKEY_Lfx_MultiOutEnable"}, "--change-at: expected NAME=VALUE, got 'PKEY_Lfx_MultiOutEnable'"},
         {{"--out-layout", "mono"}, "--out-layout: unknown layout 'mono' (expected stereo, quad, 5.1 or 7.1)"},
         {{"--period-ms", "0"}, "--period-ms: '0' is not a whole number from 1 to 1000"},
@@ -100,11 +116,18 @@ TEST(OptionsTest, ErrorsNameTheProblem) {
         {{"--period-ms", "2.5"}, "--period-ms: '2.5' is not a whole number from 1 to 1000"},
         {{"--clsid", "CEDCD345"},
          "--clsid: 'CEDCD345' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
-        {{"--generate", "stereo", "1"}, generateUsage},
+        {{"--generate", "stereo", "1"}, "option '--generate' needs LAYOUT, SECONDS and PATH"},
+        {{"--generate=stereo", "1", "x", "y"}, generateUsage},
+        {{"--json", "--generate", "stereo", "1", "x"}, generateUsage},
         {{"a", "--generate", "stereo", "1", "x"}, generateUsage},
         {{"--generate", "mono", "1", "x"}, "--generate: unknown layout 'mono' (expected stereo, quad, 5.1 or 7.1)"},
-        {{"--generate", "stereo", "0", "x"}, "--generate: '0' is not a duration in seconds"},
-        {{"--apo=", "a", "b"}, "--apo needs the path of a module"},
+        {{"--generate", "stereo", "0", "x"}, "--generate: '0' is not a number of seconds above 0"},
+        {{"--apo=", "a", "b"}, "option '--apo' needs a value"},
+        {{"--settings", "", "a", "b"}, "option '--settings' needs a value"},
+        {{"--json=yes", "a", "b"}, "option '--json' takes no value"},
+        {{"--output-rate", "999", "a", "b"}, "--output-rate: '999' is not a whole number from 1000 to 768000"},
+        {{"--encoding", "u8", "a", "b"}, "--encoding: unknown encoding 'u8' (expected f32, s16, s24 or s32)"},
+        {{"--rf64", "sometimes", "a", "b"}, "--rf64: unknown mode 'sometimes' (expected auto, always or never)"},
 #ifndef _WIN32
         {{"--apo", "x.dll", "a", "b"},
          "--apo: this build hosts the module linked into it; loading a DLL needs the Windows build"},

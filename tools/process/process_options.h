@@ -1,36 +1,21 @@
-// The command line of lfxhost.
+// The command line of the process verb: lfxhost [options] INPUT.wav OUTPUT.wav, the test signal's
+// lfxhost --generate LAYOUT SECONDS PATH, --help and --version.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 #include "tools/audio_format.h"
 #include "tools/module_options.h"
-#include "tools/setting.h"
+#include "tools/process/output_encoding.h"
+#include "tools/timed_change.h"
 #include "wave/wave_writer.h"
 
 namespace lfxhost {
 
-// A setting that changes when the stream reaches a time.
-struct TimedChange {
-    double seconds = 0;
-    Setting setting;
-};
-
 enum class Command { Process, Generate, Help, Version };
-
-// The sample format of the output file.
-struct OutputEncoding {
-    const char* name = "f32";
-    wave::SampleType type = wave::SampleType::Float;
-    std::uint16_t bits = 32;
-};
-
-// f32, s16, s24 and s32 by name; null for another.
-const OutputEncoding* FindEncoding(std::string_view name);
 
 struct Options {
     Command command = Command::Process;
