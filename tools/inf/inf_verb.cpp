@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -24,6 +23,7 @@
 #include "tools/options.h"
 #include "tools/settings_file.h"
 #include "wave/file_io.h"
+#include "wave/output_file.h"
 
 namespace lfxhost::inf {
 namespace {
@@ -113,29 +113,16 @@ std::string Today() {
     return text;
 }
 
-// Writes beside the target and renames over it, so a failed write leaves what was there.
-bool WriteFile(const std::filesystem::path& folder, const InfFile& file, std::string* error) {
-    const std::filesystem::path target = folder / file.name;
-    std::filesystem::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const std::string bytes = InfFileBytes(file.text);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            *error = "cannot write " + temporary.string();
-            return false;
-        }
-    }
-    std::error_code code;
-    std::filesystem::rename(temporary, target, code);
-    if (code) {
-        std::filesystem::remove(temporary, code);
-        *error = "cannot replace " + target.string();
-        return false;
-    }
-    return true;
+// Writes through the tool's one output path (wave/output_file.h): an exclusively created
+// temporary file under an unpredictable name, renamed over the target once complete, so a failed
+// write leaves what was there and nothing planted beside the target is written through.
+bool WriteFile(const std::string& folder, const InfFile& file, std::string* error) {
+    const char last = folder.empty() ? '/' : folder.back();
+    const std::string path = folder + (last == '/' || last == '\\' ? "" : "/") + file.name;
+    const std::string bytes = InfFileBytes(file.text);
+    wave::OutputFile out;
+    return out.Open(path, error) &&
+           out.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error) && out.Commit(error);
 }
 
 bool TakeValue(const std::vector<std::string>& arguments, std::size_t* i, const std::string& option,
@@ -344,7 +331,7 @@ int RunInfVerb(int argc, const char* const* argv) {
     std::filesystem::create_directories(folder, code);
     if (code) return ReportError(kWho, "cannot create the folder " + options.outDir, kRunFailed);
     for (const InfFile& file : BuildPackage(request)) {
-        if (!WriteFile(folder, file, &error)) return ReportError(kWho, error, kRunFailed);
+        if (!WriteFile(options.outDir, file, &error)) return ReportError(kWho, error, kRunFailed);
     }
     return kSuccess;
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,45 @@ TEST(LfxhostInfTest, RefusesAComponentsModuleWithoutTheComponents) {
 
 SKIPPED_IN_THIS_BUILD(TEST, LfxhostInfTest, RefusesAComponentsModuleWithoutTheComponents,
                       "the native program takes only the components module's file name")
+
+#endif
+
+#ifndef _WIN32
+
+// Checks that links planted beside the INF files are never written through: links at the names an
+// earlier version wrote its temporary files under (NAME.partial), pointing at a file of someone
+// else's, leave that file as it was, and every INF file comes out a regular file of its own.
+TEST(LfxhostInfTest, PlantedLinksAreNotWrittenThrough) {
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
+    const std::string out = folder.Path("package");
+    std::filesystem::create_directory(out);
+    const std::string victim = folder.Path("victim");
+    {
+        std::ofstream file(victim);
+        file << "keep";
+    }
+    const char* const names[] = {"zavolfxapo.inf", "zavolfxapo_extension.inf", "zavolfxapo_legacy.inf"};
+    for (const char* name : names) {
+        std::filesystem::create_symlink(victim, out + "/" + name + ".partial");
+    }
+    const ToolResult result = RunTool(scratch, {"inf", "--apo", ModulePath(), "--out", out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/" + name)));
+        EXPECT_NE(InfText(out + "/" + name).find("[Version]"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_symlink(out + "/" + name + ".partial"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 6);
+}
+
+#else
+
+SKIPPED_IN_THIS_BUILD(TEST, LfxhostInfTest, PlantedLinksAreNotWrittenThrough,
+                      "symbolic links are planted with the POSIX calls")
 
 #endif
 
