@@ -115,9 +115,13 @@ void ClassLines(InfText* inf, const std::string& root, const std::string& classe
 }
 
 // The APO record, value for value as GetRegistrationProperties gives it and in the order the
-// module's own registration writes it.
-void RecordLines(InfText* inf, const std::string& root, const std::string& classes, const ApoRecord& apo) {
-    const std::string key = classes + "AudioEngine\\AudioProcessingObjects\\" + GuidText(apo.clsid);
+// module's own registration writes it. The key is AudioEngine\AudioProcessingObjects below the
+// root in both places: below HKCR for the legacy install, and directly below the component's HKR
+// for the component install, where AudioEngine is not inside Classes (Microsoft's componentized
+// APO samples write HKR,AudioEngine\..., and their maintainers state that under HKR the CLSID and
+// AudioEngine keys are not peers).
+void RecordLines(InfText* inf, const std::string& root, const ApoRecord& apo) {
+    const std::string key = "AudioEngine\\AudioProcessingObjects\\" + GuidText(apo.clsid);
     const struct {
         const char* name;
         UINT32 value;
@@ -141,13 +145,15 @@ void RecordLines(InfText* inf, const std::string& root, const std::string& class
     }
 }
 
-// Every class of the package: the APO's, then the six components' when the package has them.
+// Every class of the package: the APO's, then the six components' when the package has them, and
+// the APO record. `classes` is where COM classes go below `root`: HKCR itself, or the component's
+// HKR\Classes, which COM reads as the device's own class registrations.
 void AllClassLines(InfText* inf, const PackageRequest& request, const std::string& root, const std::string& classes,
                    const char* serverFlags, const std::string& folder) {
     inf->Comment("The APO's COM class: the audio engine creates it by class id.");
     ClassLines(inf, root, classes, request.apo.clsid, "ApoClassName", serverFlags, folder + "\\" + request.apoFile);
     inf->Comment("The APO record the audio engine reads before it loads the module.");
-    RecordLines(inf, root, classes, request.apo);
+    RecordLines(inf, root, request.apo);
     if (request.componentsFile.empty()) return;
     inf->Comment("The effect components the APO creates by class id.");
     for (std::size_t i = 0; i < request.componentClasses.size(); ++i) {
@@ -257,7 +263,8 @@ InfFile ComponentInf(const PackageRequest& request) {
     inf.Section("ApoComponent_CopyFiles", "The modules, copied into the driver store.");
     for (const std::string& file : PackageFiles(request)) inf.Line(file);
     inf.Section("ApoComponent_AddReg",
-                "HKR\\Classes is the component's part of HKEY_CLASSES_ROOT; %13% is the driver store folder.");
+                "HKR is the component's software key: the COM classes go below HKR\\Classes, the device-relative "
+                "COM registrations, and the APO record below HKR\\AudioEngine; %13% is the driver store folder.");
     AllClassLines(&inf, request, "HKR", "Classes\\", kRegExpandSz, "%13%");
     StringsSection(&inf, request, IdentifierStrings({}));
     return {name, inf.text()};

@@ -47,7 +47,8 @@ std::string InfText(const std::string& path) {
 }
 
 // Checks that the verb writes the three files into a new folder, with the module's class id,
-// friendly name and record values, the component classes and a settings file's value; and that
+// friendly name and record values (the record below HKR\AudioEngine, the classes below
+// HKR\Classes), the component classes and a settings file's value; and that
 // the extension id is the same for every run of one APO, component and device, another for another
 // component, or the one --extension-id gives.
 TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
@@ -70,15 +71,17 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     const std::string legacy = InfText(out + "/zavolfxapo_legacy.inf");
     const std::string apoKey = "AudioEngine\\AudioProcessingObjects\\{CEDCD345-8C2C-4928-B8C9-AE867372A7CF}";
     for (const std::string& line :
-         {"HKR,Classes\\" + apoKey + ",Flags,0x00010001,0x0000000C\r\n",
-          "HKR,Classes\\" + apoKey + ",MaxInstances,0x00010001,0xFFFFFFFF\r\n",
-          "HKR,Classes\\" + apoKey + ",APOInterface0,,\"{F838149A-8501-4BDF-8278-5C51CF973A46}\"\r\n",
+         {"HKR," + apoKey + ",Flags,0x00010001,0x0000000C\r\n",
+          "HKR," + apoKey + ",MaxInstances,0x00010001,0xFFFFFFFF\r\n",
+          "HKR," + apoKey + ",APOInterface0,,\"{F838149A-8501-4BDF-8278-5C51CF973A46}\"\r\n",
           std::string("HKR,Classes\\CLSID\\{91AA17F8-8A7E-4E11-8389-EAA92FC2A9C5}\\InprocServer32,,0x00020000,"
                       "%13%\\ZAVOFXCOMPONENTS.dll\r\n"),
           std::string("%ApoDeviceDesc% = ApoComponent_Install, SWC\\ZAVO_TEST\r\n"),
           std::string("ApoFriendlyName = \"ZAVO LFX APO\"\r\n")}) {
         EXPECT_NE(component.find(line), std::string::npos) << line;
     }
+    // The record is not a COM registration: below HKR it is no peer of Classes\CLSID.
+    EXPECT_EQ(component.find("Classes\\AudioEngine"), std::string::npos);
     EXPECT_NE(extension.find("HKR,FX\\0,%PKEY_Lfx_Component3Enable%,0x00010001,0x00000001\r\n"), std::string::npos);
     EXPECT_NE(extension.find("AddComponent = ZAVO_TEST, , Extension_Component\r\n"), std::string::npos);
     EXPECT_NE(extension.find("AudioDeviceHardwareId = \"HDAUDIO\\FUNC_01&VEN_10EC\"\r\n"), std::string::npos);

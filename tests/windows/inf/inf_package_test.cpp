@@ -179,7 +179,8 @@ void ExpectSameValues(const std::map<std::wstring, RegistryValue>& expected,
 // Checks, in a fresh prefix, that applying the legacy INF's DefaultInstall AddReg writes the APO
 // record (twelve values) and the InprocServer32 key exactly as regsvr32 writes them for the same
 // module in the system folder, value by value: names, types and data; and that the component
-// INF's AddReg writes the same record below the component's key.
+// INF's AddReg writes the same record below the component's key, as HKR\AudioEngine (not inside
+// HKR\Classes, where only the COM classes go).
 TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     wchar_t system[MAX_PATH];
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
@@ -211,7 +212,8 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     }
 
     // The component INF's AddReg, applied with a scratch key standing for the component's HKR,
-    // writes the same record below HKR\Classes, and the server path as an expandable string.
+    // writes the same record below HKR\AudioEngine, and the class below HKR\Classes with the
+    // server path as an expandable string.
     HKEY component = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent", 0, nullptr, 0,
                                              KEY_ALL_ACCESS, nullptr, &component, nullptr));
@@ -222,9 +224,11 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
                                             nullptr))
         << GetLastError();
     {
-        SCOPED_TRACE("APO record below HKR\\Classes");
-        ExpectSameValues(recordByRegsvr32, KeyValues(std::wstring(L"Classes\\") + module_test::kApoKey, component));
+        SCOPED_TRACE("APO record below HKR");
+        ExpectSameValues(recordByRegsvr32, KeyValues(module_test::kApoKey, component));
     }
+    HKEY misplaced = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(component, L"Classes\\AudioEngine", 0, KEY_READ, &misplaced));
     const auto server = KeyValues(std::wstring(L"Classes\\") + kServerKey, component);
     ASSERT_EQ(1u, server.count(L""));
     EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), server.at(L"").type);
