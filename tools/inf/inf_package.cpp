@@ -222,14 +222,15 @@ std::vector<std::string> SettingStrings(const PackageRequest& request) {
     return lines;
 }
 
+// The one models section, for 64-bit Windows from `build` on. There is no undecorated section:
+// it would offer the same install to every older build, where what the package relies on is
+// missing.
 void ManufacturerSections(InfText* inf, const std::string& install, const std::string& hardwareId,
-                          const std::string& description) {
-    inf->Section("Manufacturer",
-                 "One models section for Windows 11 22H2 and later, and an undecorated one for older systems.");
-    inf->Line("%ManufacturerName% = Zavo, NTamd64.10.0...22621, NTamd64");
-    inf->Section("Zavo.NTamd64.10.0...22621", "Windows 11 22H2 and later, 64-bit.");
-    inf->Line(description + " = " + install + ", " + hardwareId);
-    inf->Section("Zavo.NTamd64", "Older 64-bit systems.");
+                          const std::string& description, const char* build, const std::string& why) {
+    const std::string models = std::string("NTamd64.10.0...") + build;
+    inf->Section("Manufacturer", "64-bit Windows 10 build " + std::string(build) + " and later only: " + why);
+    inf->Line("%ManufacturerName% = Zavo, " + models);
+    inf->Section("Zavo." + models, "The device this INF installs on.");
     inf->Line(description + " = " + install + ", " + hardwareId);
 }
 
@@ -253,7 +254,8 @@ InfFile ComponentInf(const PackageRequest& request) {
     for (const std::string& file : PackageFiles(request)) inf.Line(file + " = SignatureAttributes.PETrust");
     inf.Section("SignatureAttributes.PETrust", "The signature attribute the modules above ask for.");
     inf.Line("PETrust = true");
-    ManufacturerSections(&inf, "ApoComponent_Install", "SWC\\" + request.hardwareId, "%ApoDeviceDesc%");
+    ManufacturerSections(&inf, "ApoComponent_Install", "SWC\\" + request.hardwareId, "%ApoDeviceDesc%", "19041",
+                         "COM reads device-relative classes (HKR\\Classes) from 2004 on.");
     inf.Section("ApoComponent_Install.NT", "Installs the component: its files and its registry entries.");
     inf.Line("CopyFiles = ApoComponent_CopyFiles");
     inf.Line("AddReg    = ApoComponent_AddReg");
@@ -284,7 +286,8 @@ InfFile ExtensionInf(const PackageRequest& request) {
     inf.Line("ClassGuid   = " + std::string(InfIdentifierValue("ClassGuid_Extension")));
     inf.Line("ExtensionId = " + GuidText(request.extensionId));
     VersionSection(&inf, request, BaseName(request.apoFile) + "_extension.cat");
-    ManufacturerSections(&inf, "Extension_Install", "%AudioDeviceHardwareId%", "%ExtensionDesc%");
+    ManufacturerSections(&inf, "Extension_Install", "%AudioDeviceHardwareId%", "%ExtensionDesc%", "17763",
+                         "the audio engine takes componentized APOs from 1809 on.");
     inf.Section("Extension_Install.NT", "Nothing to copy: the modules come with the component package.");
     inf.Section("Extension_Install.NT.Components", "The APO's software component, as a child of the audio device.");
     inf.Line("AddComponent = " + request.hardwareId + ", , Extension_Component");

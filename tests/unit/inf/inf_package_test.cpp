@@ -220,6 +220,29 @@ TEST(InfPackageTest, EveryTokenIsDefined) {
     }
 }
 
+// Checks that each device INF offers its install only to the builds where what it relies on
+// exists: the component INF from 19041 (device-relative COM classes), the extension INF from 17763
+// (componentized APOs), with one decorated models section each and no undecorated one.
+TEST(InfPackageTest, ModelsAreOnlyForBuildsThatWork) {
+    const std::vector<InfFile> files = BuildPackage(Request());
+    const struct {
+        const InfFile& file;
+        const char* models;
+    } cases[] = {{files[0], "NTamd64.10.0...19041"}, {files[1], "NTamd64.10.0...17763"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        ParsedInf inf = Parse(c.file.text);
+        EXPECT_EQ(std::vector<std::string>{"%ManufacturerName% = Zavo, " + std::string(c.models)},
+                  inf.sections["Manufacturer"]);
+        std::vector<std::string> models;
+        for (const auto& entry : inf.sections) {
+            if (entry.first.rfind("Zavo.", 0) == 0) models.push_back(entry.first);
+        }
+        EXPECT_EQ(std::vector<std::string>{"Zavo." + std::string(c.models)}, models);
+    }
+    EXPECT_EQ(0u, Parse(files[2].text).sections.count("Manufacturer"));
+}
+
 // Checks the bytes of a stored INF file: a UTF-16LE byte order mark, then the text's characters,
 // including one outside the basic plane as a surrogate pair.
 TEST(InfPackageTest, FileBytesAreUtf16WithByteOrderMark) {
