@@ -278,9 +278,9 @@ InfFile ExtensionInf(const PackageRequest& request) {
     inf.Comment(name + ": the extension INF that attaches the " + request.apoFile + " effect to an audio device.");
     inf.Comment("It adds the software component SWC\\" + request.hardwareId + " (installed by " +
                 BaseName(request.apoFile) + ".inf) and");
-    inf.Comment("writes the FX\\0 properties of the endpoint's filter interface that make the audio engine load");
+    inf.Comment("writes the FX\\0 properties of the endpoint's topology filter that make the audio engine load");
     inf.Comment("the APO. AudioDeviceHardwareId and FilterReference in [Strings] name the audio driver's device");
-    inf.Comment("and filter (lfxhost inf --device and --filter).");
+    inf.Comment("and its topology filter (lfxhost inf --device and --filter).");
     VersionHeader(&inf, "An extension package: it extends the audio device's own driver package.");
     inf.Line("Class       = Extension");
     inf.Line("ClassGuid   = " + std::string(InfIdentifierValue("ClassGuid_Extension")));
@@ -295,8 +295,9 @@ InfFile ExtensionInf(const PackageRequest& request) {
     inf.Line("ComponentIds = " + request.hardwareId);
     inf.Line("Description  = %ApoDeviceDesc%");
     inf.Section("Extension_Install.NT.Interfaces",
-                "The endpoint's filter interface, which carries the FX\\0 properties.");
+                "The topology filter's interfaces, in both categories, carry the FX\\0 properties of its endpoint.");
     inf.Line("AddInterface = %KSCATEGORY_AUDIO%, %FilterReference%, Extension_Interface");
+    inf.Line("AddInterface = %KSCATEGORY_TOPOLOGY%, %FilterReference%, Extension_Interface");
     inf.Section("Extension_Interface", "What the filter interface gets.");
     inf.Line("AddReg = Extension_FxProperties");
     inf.Section("Extension_FxProperties", "The effect set of the endpoint: which APO runs as its local effect.");
@@ -305,12 +306,12 @@ InfFile ExtensionInf(const PackageRequest& request) {
         "ExtensionDesc = " + Quoted(Utf8(request.apo.friendlyName) + " extension"),
         "; the hardware id of the audio device the effect belongs to",
         "AudioDeviceHardwareId = " + Quoted(request.audioDeviceId),
-        "; the reference string of the audio driver's filter that exposes the endpoint",
+        "; the reference string of the audio driver's topology filter that has the endpoint",
         "FilterReference = " + Quoted(request.filterReference),
     };
     for (const std::string& line :
-         IdentifierStrings({"KSCATEGORY_AUDIO", "KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay",
-                            "PKEY_FX_PreMixEffectClsid"})) {
+         IdentifierStrings({"KSCATEGORY_AUDIO", "KSCATEGORY_TOPOLOGY", "KSNODETYPE_ANY", "PKEY_FX_Association",
+                            "PKEY_ItemNameDisplay", "PKEY_FX_PreMixEffectClsid"})) {
         extra.push_back(line);
     }
     for (const std::string& line : SettingStrings(request)) extra.push_back(line);

@@ -3,7 +3,8 @@
 // - the APO component INF (setup class AudioProcessingObject): the software component SWC\<hwid>,
 //   its files in the driver store and, as AddReg lines, the COM class and the APO record;
 // - the extension INF (setup class Extension): attaches the component to an audio device and puts
-//   the effect's FX\0 properties on the endpoint's filter interface;
+//   the effect's FX\0 properties on the interfaces of the device's topology filter, which holds
+//   the endpoint's bridge pin, in both its categories (KSCATEGORY_AUDIO and KSCATEGORY_TOPOLOGY);
 // - a legacy single INF for systems before Windows 11 22H2: the same class and record below
 //   HKCR, files in the system folder, and the FX\0 lines for a legacy audio driver INF.
 // None uses RegisterDlls: a package that self-registers its modules cannot be signed.
@@ -37,8 +38,8 @@ struct PackageRequest {
     ApoRecord apo;
     std::string apoFile;         // the module's file name, such as ZAVOLFXAPO.dll
     std::string hardwareId;      // the software component's id: the device is SWC\<hardwareId>
-    std::string audioDeviceId = "ROOT\\ZAVO_AUDIO_DEVICE";  // the hardware id of the device extended
-    std::string filterReference = "Wave";  // the reference string of the filter that has the endpoint
+    std::string audioDeviceId;    // the hardware id of the audio device extended
+    std::string filterReference;  // the reference string of its topology filter, which has the endpoint
     std::string componentsFile;  // the effect components' module file name; empty for none
     std::vector<CLSID> componentClasses;
     std::vector<Setting> settings;  // initial endpoint settings, later ones winning

@@ -216,6 +216,28 @@ bool IsOption(const std::string& argument, const std::string& option) {
     return argument == option || argument.compare(0, option.size() + 1, option + "=") == 0;
 }
 
+// The checks of the options' values, apart from their parsing: what each value may hold, and the
+// options a package cannot do without.
+bool ValidateInfOptions(const InfOptions& options, std::string* error) {
+    // A package for no device, or for a filter the device lacks, would install without an error
+    // and change nothing: there is no default that could be right.
+    if (options.audioDeviceId.empty()) {
+        *error = "--device ID is required: the hardware id of the audio device to extend (Device Manager, the "
+                 "device's Properties, Details, Hardware Ids)";
+        return false;
+    }
+    if (options.filterReference.empty()) {
+        *error = "--filter REF is required: the reference string of the device's topology filter that has the "
+                 "endpoint (see docs/installing.md)";
+        return false;
+    }
+    return IsShortEnough("--hwid", options.hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
+           IsShortEnough("--device", options.audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
+           IsPlainId("--hwid", options.hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
+           IsPlainId("--device", options.audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
+           IsPlainId("--filter", options.filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
+}
+
 }  // namespace
 
 bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* options, std::string* error) {
@@ -252,15 +274,11 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         *error = "--out DIR is required";
         return false;
     }
-    return IsShortEnough("--hwid", options->hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
-           IsShortEnough("--device", options->audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
-           IsPlainId("--hwid", options->hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
-           IsPlainId("--device", options->audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
-           IsPlainId("--filter", options->filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
+    return true;
 }
 
 std::string InfUsageText() {
-    return "usage: lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]\n"
+    return "usage: lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID] [--components DLL]\n"
            "                   [--extension-id ID] [--settings FILE] --out DIR\n"
            "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
            "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
@@ -268,9 +286,10 @@ std::string InfUsageText() {
            "  <dll>_legacy.inf     one INF for systems before Windows 11 22H2\n"
            "  --clsid ID           the APO's class id (default: ZAVOLFX's)\n"
            "  --hwid ID            the software component's id (default: the module's base name)\n"
-           "  --device ID          the hardware id of the audio device the effect extends (default: a\n"
-           "                       placeholder, ROOT\\ZAVO_AUDIO_DEVICE)\n"
-           "  --filter REF         the reference string of the device's filter with the endpoint (default: Wave)\n"
+           "  --device ID          required: the hardware id of the audio device the effect extends, as Device\n"
+           "                       Manager shows it (Properties, Details, Hardware Ids)\n"
+           "  --filter REF         required: the reference string of the device's topology filter that has the\n"
+           "                       endpoint: the last part of its interface path (docs/installing.md)\n"
            "  --components DLL     also register the six effect component classes of DLL\n"
            "  --extension-id ID    the extension INF's ExtensionId (default: derived from the class id, --hwid\n"
            "                       and --device, so every build of the package is the same extension)\n"
@@ -286,6 +305,7 @@ int RunInfVerb(int argc, const char* const* argv) {
         std::fputs(InfUsageText().c_str(), stdout);
         return kSuccess;
     }
+    if (!ValidateInfOptions(options, &error)) return ReportError(kWho, error, kUsageError);
     CLSID clsid = kDefaultApoClsid;
     if (!options.clsid.empty() && !ReadClsidOption(options.clsid, &clsid, &error)) {
         return ReportError(kWho, error, kUsageError);
@@ -295,8 +315,8 @@ int RunInfVerb(int argc, const char* const* argv) {
         if (!ReadSettingsFile(file, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
     }
     if (!NameModules(options, &request, &error)) return ReportError(kWho, error, kUsageError);
-    if (!options.audioDeviceId.empty()) request.audioDeviceId = options.audioDeviceId;
-    if (!options.filterReference.empty()) request.filterReference = options.filterReference;
+    request.audioDeviceId = options.audioDeviceId;
+    request.filterReference = options.filterReference;
     if (!options.componentsPath.empty()) {
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
     }

@@ -1,4 +1,4 @@
-// lfxhost inf --apo DLL [--clsid ID] [--hwid ID] [--device ID] [--filter REF] [--components DLL]
+// lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID] [--components DLL]
 //             [--extension-id ID] [--settings FILE] --out DIR
 // Writes the driver package's INF files for the APO in DLL (see inf_package.h) into DIR. The
 // record comes from the module itself: the Windows program loads DLL; the native program uses
@@ -14,8 +14,8 @@ struct InfOptions {
     std::string apoPath;
     std::string clsid;  // empty: the module's default class
     std::string hardwareId;
-    std::string audioDeviceId;    // empty: the package's placeholder device
-    std::string filterReference;  // empty: "Wave"
+    std::string audioDeviceId;    // required
+    std::string filterReference;  // required
     std::string componentsPath;
     std::string extensionId;  // empty: derived from the class id, the hardware id and the device
     std::vector<std::string> settingsFiles;

@@ -86,6 +86,10 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     EXPECT_NE(extension.find("AddComponent = ZAVO_TEST, , Extension_Component\r\n"), std::string::npos);
     EXPECT_NE(extension.find("AudioDeviceHardwareId = \"HDAUDIO\\FUNC_01&VEN_10EC\"\r\n"), std::string::npos);
     EXPECT_NE(extension.find("FilterReference = \"Speaker\"\r\n"), std::string::npos);
+    for (const char* category : {"KSCATEGORY_AUDIO", "KSCATEGORY_TOPOLOGY"}) {
+        const std::string line = "AddInterface = %" + std::string(category) + "%, %FilterReference%, Extension_Interface\r\n";
+        EXPECT_NE(extension.find(line), std::string::npos) << line;
+    }
     EXPECT_NE(legacy.find("HKCR," + apoKey + ",FriendlyName,,%ApoFriendlyName%\r\n"), std::string::npos);
 
     const auto extensionId = [](const std::string& text) {
@@ -111,7 +115,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
 
     // A module named without its extension is the DLL, as LoadLibrary takes it.
     const std::string bare = ModulePath().substr(0, ModulePath().size() - 4);
-    ASSERT_EQ(RunTool(scratch, {"inf", "--apo", bare, "--out", out}).status, 0);
+    ASSERT_EQ(RunTool(scratch, {"inf", "--apo", bare, "--device", "ROOT\\X", "--filter", "Speaker", "--out", out}).status,
+              0);
     EXPECT_NE(InfText(out + "/zavolfxapo.inf").find("%13%\\ZAVOLFXAPO.dll\r\n"), std::string::npos);
 }
 
@@ -125,7 +130,8 @@ TEST(LfxhostInfTest, RefusesAComponentsModuleWithoutTheComponents) {
     const std::string other = folder.Path("other.dll");
     std::filesystem::copy_file(ModulePath(), other);
     const ToolResult result =
-        RunTool(scratch, {"inf", "--apo", ModulePath(), "--components", other, "--out", folder.Path("package")});
+        RunTool(scratch, {"inf", "--apo", ModulePath(), "--components", other, "--device", "ROOT\\X", "--filter",
+                          "Speaker", "--out", folder.Path("package")});
     EXPECT_EQ(result.status, 1);
     const std::string start = "lfxhost inf: --components: " + other + " does not serve effect component 1 {";
     EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
@@ -159,7 +165,8 @@ TEST(LfxhostInfTest, PlantedLinksAreNotWrittenThrough) {
     for (const char* name : names) {
         std::filesystem::create_symlink(victim, out + "/" + name + ".partial");
     }
-    const ToolResult result = RunTool(scratch, {"inf", "--apo", ModulePath(), "--out", out});
+    const ToolResult result =
+        RunTool(scratch, {"inf", "--apo", ModulePath(), "--device", "ROOT\\X", "--filter", "Speaker", "--out", out});
     ASSERT_EQ(result.status, 0) << result.err;
     std::ifstream kept(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
@@ -184,6 +191,13 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
     tooltest::TempFolder folder;
     tooltest::TempFolder scratch;
     const std::string out = folder.Path("package");
+    // A whole command with `extra` added; a later value of an option replaces an earlier one.
+    const auto command = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"inf", "--apo", ModulePath(), "--device", "ROOT\\X", "--filter", "Speaker"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--out", out});
+        return args;
+    };
     const struct {
         std::vector<std::string> args;
         const char* error;
@@ -191,24 +205,27 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
         {{"inf", "--out", out}, "lfxhost inf: --apo DLL is required\n"},
         {{"inf", "--apo", ModulePath()}, "lfxhost inf: --out DIR is required\n"},
         {{"inf", "--apo", ModulePath(), "--out"}, "lfxhost inf: --out needs a value\n"},
-        {{"inf", "--apo", ModulePath(), "--colour", "x", "--out", out},
-         "lfxhost inf: unknown argument '--colour' (see lfxhost inf --help)\n"},
-        {{"inf", "--apo", ModulePath(), "--hwid", "A,B", "--out", out},
-         "lfxhost inf: --hwid: 'A,B' may not contain , ; \" % \\ or spaces\n"},
-        {{"inf", "--apo", ModulePath(), "--device", "PCI\\VEN 1", "--out", out},
+        {{"inf", "--apo", ModulePath(), "--filter", "Speaker", "--out", out},
+         "lfxhost inf: --device ID is required: the hardware id of the audio device to extend (Device Manager, the "
+         "device's Properties, Details, Hardware Ids)\n"},
+        {{"inf", "--apo", ModulePath(), "--device", "ROOT\\X", "--out", out},
+         "lfxhost inf: --filter REF is required: the reference string of the device's topology filter that has the "
+         "endpoint (see docs/installing.md)\n"},
+        {command({"--colour", "x"}), "lfxhost inf: unknown argument '--colour' (see lfxhost inf --help)\n"},
+        {command({"--hwid", "A,B"}), "lfxhost inf: --hwid: 'A,B' may not contain , ; \" % \\ or spaces\n"},
+        {command({"--device", "PCI\\VEN 1"}),
          "lfxhost inf: --device: 'PCI\\VEN 1' may not contain , ; \" % or spaces\n"},
-        {{"inf", "--apo", ModulePath(), "--filter", "Wave\\1", "--out", out},
-         "lfxhost inf: --filter: 'Wave\\1' may not contain , ; \" % \\ or spaces\n"},
-        {{"inf", "--apo", ModulePath(), "--clsid", "{1234}", "--out", out},
+        {command({"--filter", "Wave\\1"}), "lfxhost inf: --filter: 'Wave\\1' may not contain , ; \" % \\ or spaces\n"},
+        {command({"--clsid", "{1234}"}),
          "lfxhost inf: --clsid: '{1234}' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
-        {{"inf", "--apo", ModulePath(), "--hwid", std::string(197, 'A'), "--out", out},
+        {command({"--hwid", std::string(197, 'A')}),
          "lfxhost inf: --hwid: 197 characters, where SWC\\<hwid> may have 200 in all\n"},
-        {{"inf", "--apo", ModulePath(), "--extension-id", "new", "--out", out},
+        {command({"--extension-id", "new"}),
          "lfxhost inf: --extension-id: 'new' is not a GUID of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
-        {{"inf", "--apo", "My Apo;x.dll", "--out", out},
+        {command({"--apo", "My Apo;x.dll"}),
          "lfxhost inf: --apo: 'My Apo;x.dll' may not contain , ; \" % or spaces, which INF lines cannot hold: "
          "rename the file\n"},
-        {{"inf", "--apo", ModulePath(), "--components", "zavolfxapo.DLL", "--out", out},
+        {command({"--components", "zavolfxapo.DLL"}),
          "lfxhost inf: --components: the effect components' module must be another file than the APO's\n"},
     };
     for (const auto& c : cases) {
@@ -224,8 +241,9 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
 TEST(LfxhostInfTest, ReportsAClassTheModuleDoesNotServe) {
     tooltest::TempFolder folder;
     tooltest::TempFolder scratch;
-    const ToolResult result = RunTool(scratch, {"inf", "--apo", ModulePath(), "--clsid",
-                                                "{00000000-0000-0000-0000-000000000001}", "--out", folder.Path("p")});
+    const ToolResult result =
+        RunTool(scratch, {"inf", "--apo", ModulePath(), "--clsid", "{00000000-0000-0000-0000-000000000001}", "--device",
+                          "ROOT\\X", "--filter", "Speaker", "--out", folder.Path("p")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "lfxhost inf: DllGetClassObject for {00000000-0000-0000-0000-000000000001} failed: 0x80040111 "
