@@ -162,12 +162,13 @@ void AllClassLines(InfText* inf, const PackageRequest& request, const std::strin
     }
 }
 
-// The FX\0 values of the endpoint: the association, the name, the class id and the settings.
+// The FX\0 values of the endpoint: the association, the name, the class id in its slot and the
+// settings.
 void FxLines(InfText* inf, const PackageRequest& request) {
     inf->Line(AddRegLine("HKR", "FX\\0", "%PKEY_FX_Association%", kRegSz, "%KSNODETYPE_ANY%"));
     inf->Line(AddRegLine("HKR", "FX\\0", "%PKEY_ItemNameDisplay%", kRegSz, "%ApoFriendlyName%"));
-    inf->Line(AddRegLine("HKR", "FX\\0", "%PKEY_FX_PreMixEffectClsid%", kRegSz,
-                         "\"" + GuidText(request.apo.clsid) + "\""));
+    const std::string clsid = "\"" + GuidText(request.apo.clsid) + "\"";
+    inf->Line(AddRegLine("HKR", "FX\\0", Token(request.slot->token), kRegSz, clsid));
     const std::vector<Setting> settings = LastOfEachKey(request.settings);
     if (settings.empty()) return;
     inf->Comment("The endpoint's initial settings, which the APO reads when it starts.");
@@ -311,7 +312,7 @@ InfFile ExtensionInf(const PackageRequest& request) {
     };
     for (const std::string& line :
          IdentifierStrings({"KSCATEGORY_AUDIO", "KSCATEGORY_TOPOLOGY", "KSNODETYPE_ANY", "PKEY_FX_Association",
-                            "PKEY_ItemNameDisplay", "PKEY_FX_PreMixEffectClsid"})) {
+                            "PKEY_ItemNameDisplay", request.slot->token})) {
         extra.push_back(line);
     }
     for (const std::string& line : SettingStrings(request)) extra.push_back(line);
@@ -350,8 +351,7 @@ InfFile LegacyInf(const PackageRequest& request) {
     inf.Section("Legacy_FxProperties", "For the AddReg of a legacy audio driver's filter interface: the effect set.");
     FxLines(&inf, request);
     std::vector<std::string> extra =
-        IdentifierStrings({"KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay",
-                           "PKEY_FX_PreMixEffectClsid"});
+        IdentifierStrings({"KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay", request.slot->token});
     for (const std::string& line : SettingStrings(request)) extra.push_back(line);
     StringsSection(&inf, request, extra);
     return {name, inf.text()};

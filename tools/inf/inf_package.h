@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/inf/effect_slot.h"
 #include "tools/setting.h"
 
 namespace lfxhost::inf {
@@ -43,6 +44,7 @@ struct PackageRequest {
     std::string componentsFile;  // the effect components' module file name; empty for none
     std::vector<CLSID> componentClasses;
     std::vector<Setting> settings;  // initial endpoint settings, later ones winning
+    const EffectSlot* slot = &DefaultEffectSlot();  // where FX\0 names the APO
     GUID extensionId{};             // the same for every build of one extension
     std::string driverDate;         // "MM/DD/YYYY"
 };

@@ -17,6 +17,7 @@
 #include "tools/exit_status.h"
 #include "tools/guid_parse.h"
 #include "tools/hresult_text.h"
+#include "tools/inf/effect_slot.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
 #include "tools/inf/name_based_guid.h"
@@ -231,6 +232,11 @@ bool ValidateInfOptions(const InfOptions& options, std::string* error) {
                  "endpoint (see docs/installing.md)";
         return false;
     }
+    if (!options.slot.empty() && FindEffectSlot(options.slot) == nullptr) {
+        *error = "--slot: '" + options.slot + "' is not a slot an LFX APO works in; the slots are: " +
+                 EffectSlotNames() + " (docs/installing.md, \"Which endpoint slot\")";
+        return false;
+    }
     return IsShortEnough("--hwid", options.hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
            IsShortEnough("--device", options.audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
            IsPlainId("--hwid", options.hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
@@ -254,6 +260,7 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         if (IsOption(argument, "--hwid")) target = &options->hardwareId;
         if (IsOption(argument, "--device")) target = &options->audioDeviceId;
         if (IsOption(argument, "--filter")) target = &options->filterReference;
+        if (IsOption(argument, "--slot")) target = &options->slot;
         if (IsOption(argument, "--components")) target = &options->componentsPath;
         if (IsOption(argument, "--extension-id")) target = &options->extensionId;
         if (IsOption(argument, "--out")) target = &options->outDir;
@@ -279,7 +286,7 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
 
 std::string InfUsageText() {
     return "usage: lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID] [--components DLL]\n"
-           "                   [--extension-id ID] [--settings FILE] --out DIR\n"
+           "                   [--slot lfx] [--extension-id ID] [--settings FILE] --out DIR\n"
            "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
            "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
            "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
@@ -290,6 +297,9 @@ std::string InfUsageText() {
            "                       Manager shows it (Properties, Details, Hardware Ids)\n"
            "  --filter REF         required: the reference string of the device's topology filter that has the\n"
            "                       endpoint: the last part of its interface path (docs/installing.md)\n"
+           "  --slot lfx           the endpoint effect slot that names the APO: lfx, the default and only one\n"
+           "                       an LFX APO works in; reportedly ignored where the driver sets stream, mode\n"
+           "                       or endpoint effects (docs/installing.md)\n"
            "  --components DLL     also register the six effect component classes of DLL\n"
            "  --extension-id ID    the extension INF's ExtensionId (default: derived from the class id, --hwid\n"
            "                       and --device, so every build of the package is the same extension)\n"
@@ -317,6 +327,7 @@ int RunInfVerb(int argc, const char* const* argv) {
     if (!NameModules(options, &request, &error)) return ReportError(kWho, error, kUsageError);
     request.audioDeviceId = options.audioDeviceId;
     request.filterReference = options.filterReference;
+    if (!options.slot.empty()) request.slot = FindEffectSlot(options.slot);
     if (!options.componentsPath.empty()) {
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
     }

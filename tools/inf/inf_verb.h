@@ -1,5 +1,5 @@
 // lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID] [--components DLL]
-//             [--extension-id ID] [--settings FILE] --out DIR
+//             [--slot lfx] [--extension-id ID] [--settings FILE] --out DIR
 // Writes the driver package's INF files for the APO in DLL (see inf_package.h) into DIR. The
 // record comes from the module itself: the Windows program loads DLL; the native program uses
 // the module linked into it and takes only DLL's file name.
@@ -16,6 +16,7 @@ struct InfOptions {
     std::string hardwareId;
     std::string audioDeviceId;    // required
     std::string filterReference;  // required
+    std::string slot;             // empty: lfx, the only slot an LFX APO works in
     std::string componentsPath;
     std::string extensionId;  // empty: derived from the class id, the hardware id and the device
     std::vector<std::string> settingsFiles;

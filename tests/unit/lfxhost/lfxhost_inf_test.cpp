@@ -62,7 +62,7 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     const std::vector<std::string> args = {"inf",          "--apo", ModulePath(), "--components=" + ComponentsPath(),
                                            "--settings",   folder.Path("settings.txt"),
                                            "--hwid",       "ZAVO_TEST", "--device", "HDAUDIO\\FUNC_01&VEN_10EC",
-                                           "--filter=Speaker", "--out", out};
+                                           "--filter=Speaker", "--slot=lfx", "--out", out};
     ToolResult result = RunTool(scratch, args);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -83,6 +83,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     // The record is not a COM registration: below HKR it is no peer of Classes\CLSID.
     EXPECT_EQ(component.find("Classes\\AudioEngine"), std::string::npos);
     EXPECT_NE(extension.find("HKR,FX\\0,%PKEY_Lfx_Component3Enable%,0x00010001,0x00000001\r\n"), std::string::npos);
+    EXPECT_NE(extension.find("HKR,FX\\0,%PKEY_FX_PreMixEffectClsid%,,\"{CEDCD345-8C2C-4928-B8C9-AE867372A7CF}\"\r\n"),
+              std::string::npos);
     EXPECT_NE(extension.find("AddComponent = ZAVO_TEST, , Extension_Component\r\n"), std::string::npos);
     EXPECT_NE(extension.find("AudioDeviceHardwareId = \"HDAUDIO\\FUNC_01&VEN_10EC\"\r\n"), std::string::npos);
     EXPECT_NE(extension.find("FilterReference = \"Speaker\"\r\n"), std::string::npos);
@@ -225,6 +227,9 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
         {command({"--apo", "My Apo;x.dll"}),
          "lfxhost inf: --apo: 'My Apo;x.dll' may not contain , ; \" % or spaces, which INF lines cannot hold: "
          "rename the file\n"},
+        {command({"--slot", "sfx"}),
+         "lfxhost inf: --slot: 'sfx' is not a slot an LFX APO works in; the slots are: lfx (docs/installing.md, "
+         "\"Which endpoint slot\")\n"},
         {command({"--components", "zavolfxapo.DLL"}),
          "lfxhost inf: --components: the effect components' module must be another file than the APO's\n"},
     };
