@@ -323,22 +323,30 @@ InfFile ExtensionInf(const PackageRequest& request) {
 InfFile LegacyInf(const PackageRequest& request) {
     const std::string name = BaseName(request.apoFile) + "_legacy.inf";
     InfText inf;
-    inf.Comment(name + ": " + request.apoFile + " for systems before Windows 11 22H2, in one INF.");
+    inf.Comment(name + ": " + request.apoFile + " in one INF, for local development installs only.");
     inf.Comment("DefaultInstall copies the modules into the system folder and writes the classes and the");
-    inf.Comment("APO record below HKEY_CLASSES_ROOT, as the module's own registration does; a legacy audio");
-    inf.Comment("driver INF adds Legacy_FxProperties to the AddReg of its endpoint filter's interface.");
-    VersionHeader(&inf, "A plain setup INF, installed by its DefaultInstall section.");
+    inf.Comment("APO record below HKEY_CLASSES_ROOT, as the module's own registration does. It is a script");
+    inf.Comment("INF that setup runs section by section, not a driver package: global COM classes and the");
+    inf.Comment("system folder cannot be part of a signed package. Legacy_FxProperties is for copying into the");
+    inf.Comment("AddReg of an audio driver INF's endpoint filter interface; another vendor's INF cannot name it.");
+    VersionHeader(&inf, "A setup script INF, run by its DefaultInstall and DefaultUninstall sections.");
+    inf.Comment("No Class or ClassGuid, and DefaultUninstall without LegacyUninstall=1: from Windows 10 1903 on,");
+    inf.Comment("setup hands an INF with both to DiInstallDriver as a primitive driver, which may not write");
+    inf.Comment("HKEY_CLASSES_ROOT or the system folder, and then ignores DefaultUninstall.");
     VersionSection(&inf, request, BaseName(request.apoFile) + "_legacy.cat");
     SourceSections(&inf, request);
     inf.Section("DestinationDirs", "11: the system folder, where the registered server path points.");
     inf.Line("Legacy_CopyFiles = 11");
+    inf.Line("Legacy_DelFiles  = 11");
     inf.Section("DefaultInstall.NTamd64", "Installs the modules and their registry entries.");
     inf.Line("CopyFiles = Legacy_CopyFiles");
     inf.Line("AddReg    = Legacy_AddReg");
     inf.Section("DefaultUninstall.NTamd64", "Takes out what DefaultInstall put in.");
-    inf.Line("DelFiles = Legacy_CopyFiles");
+    inf.Line("DelFiles = Legacy_DelFiles");
     inf.Line("DelReg   = Legacy_DelReg");
     inf.Section("Legacy_CopyFiles", "The modules.");
+    for (const std::string& file : PackageFiles(request)) inf.Line(file);
+    inf.Section("Legacy_DelFiles", "The same modules, in a section of its own: one section for both is an error.");
     for (const std::string& file : PackageFiles(request)) inf.Line(file);
     inf.Section("Legacy_AddReg", "The classes and the APO record, with the server path in the system folder.");
     AllClassLines(&inf, request, "HKCR", "", kRegSz, "%11%");
@@ -348,7 +356,8 @@ InfFile LegacyInf(const PackageRequest& request) {
     if (!request.componentsFile.empty()) {
         for (const CLSID& clsid : request.componentClasses) inf.Line("HKCR,CLSID\\" + GuidText(clsid));
     }
-    inf.Section("Legacy_FxProperties", "For the AddReg of a legacy audio driver's filter interface: the effect set.");
+    inf.Section("Legacy_FxProperties",
+                "The effect set, to copy into the AddReg of an audio driver INF's topology filter interface.");
     FxLines(&inf, request);
     std::vector<std::string> extra =
         IdentifierStrings({"KSNODETYPE_ANY", "PKEY_FX_Association", "PKEY_ItemNameDisplay", request.slot->token});

@@ -5,8 +5,9 @@
 // - the extension INF (setup class Extension): attaches the component to an audio device and puts
 //   the effect's FX\0 properties on the interfaces of the device's topology filter, which holds
 //   the endpoint's bridge pin, in both its categories (KSCATEGORY_AUDIO and KSCATEGORY_TOPOLOGY);
-// - a legacy single INF for systems before Windows 11 22H2: the same class and record below
-//   HKCR, files in the system folder, and the FX\0 lines for a legacy audio driver INF.
+// - a legacy single INF, a setup script for local development installs: the same class and
+//   record below HKCR, files in the system folder, and the FX\0 lines to copy into an audio
+//   driver INF.
 // None uses RegisterDlls: a package that self-registers its modules cannot be signed.
 #pragma once
 

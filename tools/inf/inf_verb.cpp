@@ -290,7 +290,7 @@ std::string InfUsageText() {
            "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
            "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
            "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
-           "  <dll>_legacy.inf     one INF for systems before Windows 11 22H2\n"
+           "  <dll>_legacy.inf     one setup script INF, for local development installs only\n"
            "  --clsid ID           the APO's class id (default: ZAVOLFX's)\n"
            "  --hwid ID            the software component's id (default: the module's base name)\n"
            "  --device ID          required: the hardware id of the audio device the effect extends, as Device\n"

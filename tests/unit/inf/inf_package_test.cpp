@@ -243,6 +243,45 @@ TEST(InfPackageTest, ModelsAreOnlyForBuildsThatWork) {
     EXPECT_EQ(0u, Parse(files[2].text).sections.count("Manufacturer"));
 }
 
+// Checks that no file section is both copied and deleted by name (InfVerif 1205), that every
+// deleted section lists what a copied one does, and that the legacy INF stays a setup script:
+// no Class, no ClassGuid, no LegacyUninstall, which would make setup install it as a primitive
+// driver that may not write HKEY_CLASSES_ROOT.
+TEST(InfPackageTest, LegacyInfIsAScriptWithItsOwnDeleteSection) {
+    PackageRequest request = Request();
+    request.componentsFile = "ZAVOFXCOMPONENTS.dll";
+    request.componentClasses = std::vector<CLSID>(6, kApoClsid);
+    const std::vector<InfFile> files = BuildPackage(request);
+    for (const InfFile& file : files) {
+        SCOPED_TRACE(file.name);
+        ParsedInf inf = Parse(file.text);
+        std::map<std::string, std::string> use;  // section: "copy" or "delete"
+        for (const auto& [section, lines] : inf.sections) {
+            for (const std::string& line : lines) {
+                const std::string key = Trim(line.substr(0, line.find('=')));
+                if (key != "CopyFiles" && key != "DelFiles") continue;
+                const std::string named = Trim(line.substr(line.find('=') + 1));
+                const std::string kind = key == "CopyFiles" ? "copy" : "delete";
+                EXPECT_TRUE(use.emplace(named, kind).second || use[named] == kind) << named;
+            }
+        }
+        for (const auto& [section, kind] : use) {
+            if (kind == "delete") {
+                EXPECT_EQ(inf.sections["Legacy_CopyFiles"], inf.sections[section]);
+            }
+        }
+    }
+    const ParsedInf legacy = Parse(files[2].text);
+    for (const std::string& line : legacy.sections.at("Version")) {
+        for (const char* key : {"Class", "ClassGuid"}) {
+            EXPECT_NE(key, Trim(line.substr(0, line.find('=')))) << line;
+        }
+    }
+    for (const std::string& line : legacy.sections.at("DefaultUninstall.NTamd64")) {
+        EXPECT_EQ(std::string::npos, line.find("LegacyUninstall")) << line;
+    }
+}
+
 // Checks the bytes of a stored INF file: a UTF-16LE byte order mark, then the text's characters,
 // including one outside the basic plane as a surrogate pair.
 TEST(InfPackageTest, FileBytesAreUtf16WithByteOrderMark) {

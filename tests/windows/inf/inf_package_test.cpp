@@ -236,11 +236,16 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     RegCloseKey(component);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent");
 
-    // DefaultUninstall takes the keys out again.
-    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, inf.handle(), L"DefaultUninstall.NTamd64", SPINST_REGISTRY,
-                                            nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
+    // DefaultUninstall takes the keys and the module in the system folder out again.
+    void* queueContext = SetupInitDefaultQueueCallback(nullptr);
+    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, inf.handle(), L"DefaultUninstall.NTamd64",
+                                            SPINST_REGISTRY | SPINST_FILES, nullptr, nullptr, 0,
+                                            SetupDefaultQueueCallbackW, queueContext, nullptr, nullptr))
+        << GetLastError();
+    SetupTermDefaultQueueCallback(queueContext);
     EXPECT_FALSE(test_registry::KeyExists(module_test::kApoKey));
     EXPECT_FALSE(test_registry::KeyExists(module_test::kClassKey));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(installed.c_str()));
     module_test::RemoveRegistration();
     DeleteFileW(installed.c_str());
 }
