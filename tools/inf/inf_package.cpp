@@ -260,6 +260,8 @@ InfFile ComponentInf(const PackageRequest& request) {
     inf.Section("ApoComponent_Install.NT", "Installs the component: its files and its registry entries.");
     inf.Line("CopyFiles = ApoComponent_CopyFiles");
     inf.Line("AddReg    = ApoComponent_AddReg");
+    inf.Section("ApoComponent_Install.NT.HW", "The component device's own key: its name in Device Manager.");
+    inf.Line("AddReg    = ApoComponent_HwAddReg");
     inf.Section("ApoComponent_Install.NT.Services",
                 "A software component runs no driver: the null service (SPSVCINST_ASSOCSERVICE without a name).");
     inf.Line("AddService = , 0x00000002");
@@ -269,6 +271,8 @@ InfFile ComponentInf(const PackageRequest& request) {
                 "HKR is the component's software key: the COM classes go below HKR\\Classes, the device-relative "
                 "COM registrations, and the APO record below HKR\\AudioEngine; %13% is the driver store folder.");
     AllClassLines(&inf, request, "HKR", "Classes\\", kRegExpandSz, "%13%");
+    inf.Section("ApoComponent_HwAddReg", "HKR here is the device's hardware key.");
+    inf.Line(AddRegLine("HKR", "", "FriendlyName", kRegSz, "%ApoDeviceDesc%"));
     StringsSection(&inf, request, IdentifierStrings({}));
     return {name, inf.text()};
 }
@@ -367,6 +371,22 @@ InfFile LegacyInf(const PackageRequest& request) {
 }
 
 }  // namespace
+
+std::string DriverVersionError(const ApoRecord& apo) {
+    // The DriverVer directive's page asks for parts "greater than or equal to zero and less than
+    // 65535" and calls 0.0.0.0 not valid; InfVerif's message allows up to 65536. The stricter rule
+    // holds for both.
+    constexpr UINT32 kMostPerPart = 65534;
+    const std::string version = std::to_string(apo.majorVersion) + "." + std::to_string(apo.minorVersion);
+    if (apo.majorVersion > kMostPerPart || apo.minorVersion > kMostPerPart) {
+        return "the module's record has version " + version +
+               ", which cannot be the INF's DriverVer: each part may be 0 to 65534";
+    }
+    if (apo.majorVersion == 0 && apo.minorVersion == 0) {
+        return "the module's record has version 0.0, which cannot be the INF's DriverVer: 0.0.0.0 is not a version";
+    }
+    return "";
+}
 
 std::vector<InfFile> BuildPackage(const PackageRequest& request) {
     return {ComponentInf(request), ExtensionInf(request), LegacyInf(request)};

@@ -55,6 +55,10 @@ struct InfFile {
     std::string text;  // UTF-8 with CRLF line ends
 };
 
+// Why the record's version cannot be the packages' DriverVer (MAJOR.MINOR.0.0: each part 0 to
+// 65534, not all zero), or empty when it can.
+std::string DriverVersionError(const ApoRecord& apo);
+
 // The three files: component, extension, legacy, in that order. Their names start with the
 // module's base name in lower case.
 std::vector<InfFile> BuildPackage(const PackageRequest& request);

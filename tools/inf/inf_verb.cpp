@@ -17,6 +17,7 @@
 #include "tools/exit_status.h"
 #include "tools/guid_parse.h"
 #include "tools/hresult_text.h"
+#include "tools/inf/apo_hardware_id.h"
 #include "tools/inf/effect_slot.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
@@ -166,6 +167,10 @@ bool NameModules(const InfOptions& options, PackageRequest* request, std::string
     request->apoFile = ModuleFileName(options.apoPath);
     if (!IsPlainId("--apo", request->apoFile, ",;\"%", rule, error)) return false;
     request->hardwareId = options.hardwareId;
+    if (!options.releaseHardwareId.empty()) {
+        std::string ignored;
+        ParseReleaseHardwareId(options.releaseHardwareId, &request->hardwareId, &ignored);
+    }
     if (request->hardwareId.empty()) request->hardwareId = request->apoFile.substr(0, request->apoFile.rfind('.'));
     if (options.componentsPath.empty()) return true;
     request->componentsFile = ModuleFileName(options.componentsPath);
@@ -232,6 +237,17 @@ bool ValidateInfOptions(const InfOptions& options, std::string* error) {
                  "endpoint (see docs/installing.md)";
         return false;
     }
+    if (!options.releaseHardwareId.empty()) {
+        std::string componentId;
+        if (!options.hardwareId.empty()) {
+            *error = "--release-hwid and --hwid name the same id: give one of them";
+            return false;
+        }
+        if (!ParseReleaseHardwareId(options.releaseHardwareId, &componentId, error)) {
+            *error = "--release-hwid: " + *error;
+            return false;
+        }
+    }
     if (!options.slot.empty() && FindEffectSlot(options.slot) == nullptr) {
         *error = "--slot: '" + options.slot + "' is not a slot an LFX APO works in; the slots are: " +
                  EffectSlotNames() + " (docs/installing.md, \"Which endpoint slot\")";
@@ -258,6 +274,7 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
         if (IsOption(argument, "--apo")) target = &options->apoPath;
         if (IsOption(argument, "--clsid")) target = &options->clsid;
         if (IsOption(argument, "--hwid")) target = &options->hardwareId;
+        if (IsOption(argument, "--release-hwid")) target = &options->releaseHardwareId;
         if (IsOption(argument, "--device")) target = &options->audioDeviceId;
         if (IsOption(argument, "--filter")) target = &options->filterReference;
         if (IsOption(argument, "--slot")) target = &options->slot;
@@ -285,14 +302,16 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
 }
 
 std::string InfUsageText() {
-    return "usage: lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID] [--components DLL]\n"
-           "                   [--slot lfx] [--extension-id ID] [--settings FILE] --out DIR\n"
+    return "usage: lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID | --release-hwid ID]\n"
+           "                   [--components DLL] [--slot lfx] [--extension-id ID] [--settings FILE] --out DIR\n"
            "Writes the driver package's INF files for the APO in DLL, from the module's own record:\n"
            "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
            "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
            "  <dll>_legacy.inf     one setup script INF, for local development installs only\n"
            "  --clsid ID           the APO's class id (default: ZAVOLFX's)\n"
-           "  --hwid ID            the software component's id (default: the module's base name)\n"
+           "  --hwid ID            the software component's id, for tests (default: the module's base name)\n"
+           "  --release-hwid ID    the component's hardware id for a release, of the form\n"
+           "                       SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] (vvvv: assigned by Microsoft)\n"
            "  --device ID          required: the hardware id of the audio device the effect extends, as Device\n"
            "                       Manager shows it (Properties, Details, Hardware Ids)\n"
            "  --filter REF         required: the reference string of the device's topology filter that has the\n"
@@ -301,8 +320,9 @@ std::string InfUsageText() {
            "                       an LFX APO works in; reportedly ignored where the driver sets stream, mode\n"
            "                       or endpoint effects (docs/installing.md)\n"
            "  --components DLL     also register the six effect component classes of DLL\n"
-           "  --extension-id ID    the extension INF's ExtensionId (default: derived from the class id, --hwid\n"
-           "                       and --device, so every build of the package is the same extension)\n"
+           "  --extension-id ID    the extension INF's ExtensionId; a release needs one the organisation owns\n"
+           "                       (default, for tests: derived from the class id, the component's id and\n"
+           "                       --device, so every build of the package is the same extension)\n"
            "  --settings FILE      initial endpoint settings, in lfxhost's settings format\n";
 }
 
@@ -349,6 +369,8 @@ int RunInfVerb(int argc, const char* const* argv) {
 #endif
     if (!module.Load(modulePath, &error)) return ReportError(kWho, error, kRunFailed);
     if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return ReportError(kWho, error, kRunFailed);
+    error = DriverVersionError(request.apo);
+    if (!error.empty()) return ReportError(kWho, error, kRunFailed);
     if (!options.componentsPath.empty() && !ServesComponents(options.componentsPath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }

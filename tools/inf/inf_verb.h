@@ -1,4 +1,5 @@
-// lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID] [--components DLL]
+// lfxhost inf --apo DLL --device ID --filter REF [--clsid ID] [--hwid ID | --release-hwid ID]
+//             [--components DLL]
 //             [--slot lfx] [--extension-id ID] [--settings FILE] --out DIR
 // Writes the driver package's INF files for the APO in DLL (see inf_package.h) into DIR. The
 // record comes from the module itself: the Windows program loads DLL; the native program uses
@@ -14,6 +15,7 @@ struct InfOptions {
     std::string apoPath;
     std::string clsid;  // empty: the module's default class
     std::string hardwareId;
+    std::string releaseHardwareId;  // SWC\VEN_vvvv&AID_aaaa[...]; instead of hardwareId
     std::string audioDeviceId;    // required
     std::string filterReference;  // required
     std::string slot;             // empty: lfx, the only slot an LFX APO works in

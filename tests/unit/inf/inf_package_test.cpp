@@ -282,6 +282,43 @@ TEST(InfPackageTest, LegacyInfIsAScriptWithItsOwnDeleteSection) {
     }
 }
 
+// Checks that the component device gets its FriendlyName from its .HW section, as Device Manager
+// shows it.
+TEST(InfPackageTest, ComponentDeviceHasAFriendlyName) {
+    ParsedInf inf = Parse(BuildPackage(Request())[0].text);
+    EXPECT_EQ(std::vector<std::string>{"AddReg    = ApoComponent_HwAddReg"}, inf.sections["ApoComponent_Install.NT.HW"]);
+    const std::vector<std::string> lines = inf.sections["ApoComponent_HwAddReg"];
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ((std::vector<std::string>{"HKR", "", "FriendlyName", "", "ZAVO LFX APO (software component)"}),
+              Fields(inf, lines[0]));
+}
+
+// Checks that a record version becomes DriverVer only while each part is below 65535 and not both
+// are zero, as the DriverVer directive asks.
+TEST(InfPackageTest, DriverVersionPartsBelow65535AndNotZero) {
+    ApoRecord record;
+    const struct {
+        UINT32 major;
+        UINT32 minor;
+        const char* error;
+    } cases[] = {
+        {1, 0, ""},
+        {0, 1, ""},
+        {65534, 65534, ""},
+        {65534, 65535,
+         "the module's record has version 65534.65535, which cannot be the INF's DriverVer: each part may be 0 to "
+         "65534"},
+        {70000, 0,
+         "the module's record has version 70000.0, which cannot be the INF's DriverVer: each part may be 0 to 65534"},
+        {0, 0, "the module's record has version 0.0, which cannot be the INF's DriverVer: 0.0.0.0 is not a version"},
+    };
+    for (const auto& c : cases) {
+        record.majorVersion = c.major;
+        record.minorVersion = c.minor;
+        EXPECT_EQ(c.error, lfxhost::inf::DriverVersionError(record)) << c.major << "." << c.minor;
+    }
+}
+
 // Checks the bytes of a stored INF file: a UTF-16LE byte order mark, then the text's characters,
 // including one outside the basic plane as a surrogate pair.
 TEST(InfPackageTest, FileBytesAreUtf16WithByteOrderMark) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -114,6 +115,16 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     EXPECT_NE(idOfRun({"--device", "HDAUDIO\\FUNC_01&VEN_8086"}), first);
     EXPECT_EQ(idOfRun({"--extension-id", "{0C51229A-BAFE-50EA-8FEB-9C18B0DD1A02}"}),
               "{0C51229A-BAFE-50EA-8FEB-9C18B0DD1A02}");
+
+    // A release's hardware id names the component in both INFs.
+    std::vector<std::string> release = args;
+    release.erase(std::find(release.begin(), release.end(), "--hwid"), std::find(release.begin(), release.end(), "--device"));
+    release.insert(release.end() - 2, {"--release-hwid", "SWC\\VEN_ZAVO&AID_0001"});
+    ASSERT_EQ(RunTool(scratch, release).status, 0);
+    EXPECT_NE(InfText(out + "/zavolfxapo.inf").find("= ApoComponent_Install, SWC\\VEN_ZAVO&AID_0001\r\n"),
+              std::string::npos);
+    EXPECT_NE(InfText(out + "/zavolfxapo_extension.inf").find("ComponentIds = VEN_ZAVO&AID_0001\r\n"),
+              std::string::npos);
 
     // A module named without its extension is the DLL, as LoadLibrary takes it.
     const std::string bare = ModulePath().substr(0, ModulePath().size() - 4);
@@ -227,6 +238,11 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
         {command({"--apo", "My Apo;x.dll"}),
          "lfxhost inf: --apo: 'My Apo;x.dll' may not contain , ; \" % or spaces, which INF lines cannot hold: "
          "rename the file\n"},
+        {command({"--release-hwid", "SWC\\ZAVOLFXAPO"}),
+         "lfxhost inf: --release-hwid: 'SWC\\ZAVOLFXAPO' is not of the form "
+         "SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] (each field 4 letters or digits, SUBSYS 8)\n"},
+        {command({"--release-hwid", "SWC\\VEN_ZAVO&AID_0001", "--hwid", "ZAVO"}),
+         "lfxhost inf: --release-hwid and --hwid name the same id: give one of them\n"},
         {command({"--slot", "sfx"}),
          "lfxhost inf: --slot: 'sfx' is not a slot an LFX APO works in; the slots are: lfx (docs/installing.md, "
          "\"Which endpoint slot\")\n"},

@@ -233,6 +233,18 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     ASSERT_EQ(1u, server.count(L""));
     EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), server.at(L"").type);
     EXPECT_EQ(serverByRegsvr32.at(L"threadingmodel"), server.at(L"threadingmodel"));
+    // The .HW section names the component device, in its hardware key.
+    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, componentInf.handle(), L"ApoComponent_Install.NT.HW",
+                                            SPINST_REGISTRY, component, nullptr, 0, nullptr, nullptr, nullptr,
+                                            nullptr))
+        << GetLastError();
+    const auto device = KeyValues(L"", component);
+    ASSERT_EQ(1u, device.count(L"friendlyname"));
+    const std::wstring name = L"ZAVO LFX APO (software component)";
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), device.at(L"friendlyname").type);
+    EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<const BYTE*>(name.c_str()),
+                                reinterpret_cast<const BYTE*>(name.c_str() + name.size() + 1)),
+              device.at(L"friendlyname").data);
     RegCloseKey(component);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent");
 
