@@ -5,6 +5,7 @@
 
 #include "tools/audio_format.h"
 #include "tools/inf/inf_identifiers.h"
+#include "tools/inf/inf_strings.h"
 #include "tools/wide_string.h"
 
 namespace lfxhost::inf {
@@ -54,6 +55,14 @@ std::string BaseName(const std::string& file) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return base;
+}
+
+// The three files' names after the module's base name, in BuildPackage's order.
+const char* const kFileParts[] = {"", "_extension", "_legacy"};
+enum FilePart { kComponentPart, kExtensionPart, kLegacyPart };
+
+std::string FileName(const PackageRequest& request, FilePart part, const char* extension) {
+    return BaseName(request.apoFile) + kFileParts[part] + extension;
 }
 
 std::string AddRegLine(const std::string& root, const std::string& key, const std::string& name,
@@ -236,7 +245,7 @@ void ManufacturerSections(InfText* inf, const std::string& install, const std::s
 }
 
 InfFile ComponentInf(const PackageRequest& request) {
-    const std::string name = BaseName(request.apoFile) + ".inf";
+    const std::string name = FileName(request, kComponentPart, ".inf");
     InfText inf;
     inf.Comment(name + ": the APO component INF of " + request.apoFile + ", written by lfxhost inf from the");
     inf.Comment("module's own registration record. It installs the software component SWC\\" +
@@ -246,7 +255,7 @@ InfFile ComponentInf(const PackageRequest& request) {
     VersionHeader(&inf, "A driver package of the setup class AudioProcessingObject.");
     inf.Line("Class       = AudioProcessingObject");
     inf.Line("ClassGuid   = " + std::string(InfIdentifierValue("ClassGuid_AudioProcessingObject")));
-    VersionSection(&inf, request, BaseName(request.apoFile) + ".cat");
+    VersionSection(&inf, request, FileName(request, kComponentPart, ".cat"));
     SourceSections(&inf, request);
     inf.Section("DestinationDirs", "13: the package's own folder in the driver store, where the modules run from.");
     inf.Line("ApoComponent_CopyFiles = 13");
@@ -278,11 +287,11 @@ InfFile ComponentInf(const PackageRequest& request) {
 }
 
 InfFile ExtensionInf(const PackageRequest& request) {
-    const std::string name = BaseName(request.apoFile) + "_extension.inf";
+    const std::string name = FileName(request, kExtensionPart, ".inf");
     InfText inf;
     inf.Comment(name + ": the extension INF that attaches the " + request.apoFile + " effect to an audio device.");
     inf.Comment("It adds the software component SWC\\" + request.hardwareId + " (installed by " +
-                BaseName(request.apoFile) + ".inf) and");
+                FileName(request, kComponentPart, ".inf") + ") and");
     inf.Comment("writes the FX\\0 properties of the endpoint's topology filter that make the audio engine load");
     inf.Comment("the APO. AudioDeviceHardwareId and FilterReference in [Strings] name the audio driver's device");
     inf.Comment("and its topology filter (lfxhost inf --device and --filter).");
@@ -290,7 +299,7 @@ InfFile ExtensionInf(const PackageRequest& request) {
     inf.Line("Class       = Extension");
     inf.Line("ClassGuid   = " + std::string(InfIdentifierValue("ClassGuid_Extension")));
     inf.Line("ExtensionId = " + GuidText(request.extensionId));
-    VersionSection(&inf, request, BaseName(request.apoFile) + "_extension.cat");
+    VersionSection(&inf, request, FileName(request, kExtensionPart, ".cat"));
     ManufacturerSections(&inf, "Extension_Install", "%AudioDeviceHardwareId%", "%ExtensionDesc%", "17763",
                          "the audio engine takes componentized APOs from 1809 on.");
     inf.Section("Extension_Install.NT", "Nothing to copy: the modules come with the component package.");
@@ -325,7 +334,7 @@ InfFile ExtensionInf(const PackageRequest& request) {
 }
 
 InfFile LegacyInf(const PackageRequest& request) {
-    const std::string name = BaseName(request.apoFile) + "_legacy.inf";
+    const std::string name = FileName(request, kLegacyPart, ".inf");
     InfText inf;
     inf.Comment(name + ": " + request.apoFile + " in one INF, for local development installs only.");
     inf.Comment("DefaultInstall copies the modules into the system folder and writes the classes and the");
@@ -337,7 +346,7 @@ InfFile LegacyInf(const PackageRequest& request) {
     inf.Comment("No Class or ClassGuid, and DefaultUninstall without LegacyUninstall=1: from Windows 10 1903 on,");
     inf.Comment("setup hands an INF with both to DiInstallDriver as a primitive driver, which may not write");
     inf.Comment("HKEY_CLASSES_ROOT or the system folder, and then ignores DefaultUninstall.");
-    VersionSection(&inf, request, BaseName(request.apoFile) + "_legacy.cat");
+    VersionSection(&inf, request, FileName(request, kLegacyPart, ".cat"));
     SourceSections(&inf, request);
     inf.Section("DestinationDirs", "11: the system folder, where the registered server path points.");
     inf.Line("Legacy_CopyFiles = 11");
@@ -388,6 +397,15 @@ std::string DriverVersionError(const ApoRecord& apo) {
     return "";
 }
 
+std::vector<std::string> PackageFileNames(const PackageRequest& request) {
+    std::vector<std::string> names;
+    for (const FilePart part : {kComponentPart, kExtensionPart, kLegacyPart}) {
+        names.push_back(FileName(request, part, ".inf"));
+        names.push_back(FileName(request, part, ".cat"));
+    }
+    return names;
+}
+
 std::vector<InfFile> BuildPackage(const PackageRequest& request) {
     return {ComponentInf(request), ExtensionInf(request), LegacyInf(request)};
 }
@@ -398,13 +416,21 @@ std::string InfFileBytes(const std::string& text) {
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>((c >> 8) & 0xFF);
     };
-    // The text is this file's own UTF-8 (see Utf8 above), so it is well formed.
+    // The text was checked before it was written (inf_strings.h). Should a byte still not start a
+    // whole character, it alone becomes U+FFFD: it can never take the bytes after it, a quote or a
+    // line end, into a character of its own.
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-        i += length;
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::u32string characters;
+        std::string problem;
+        std::uint32_t c = 0xFFFD;
+        if (DecodeUtf8(std::string_view(text).substr(i, length), &characters, &problem) && characters.size() == 1) {
+            c = characters[0];
+            i += length;
+        } else {
+            i += 1;
+        }
         if (c >= 0x10000) {
             unit(0xD800 + ((c - 0x10000) >> 10));
             unit(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -59,12 +59,17 @@ struct InfFile {
 // 65534, not all zero), or empty when it can.
 std::string DriverVersionError(const ApoRecord& apo);
 
+// The names the package gives its INF files and their catalogs, all made from the APO module's
+// file name.
+std::vector<std::string> PackageFileNames(const PackageRequest& request);
+
 // The three files: component, extension, legacy, in that order. Their names start with the
 // module's base name in lower case.
 std::vector<InfFile> BuildPackage(const PackageRequest& request);
 
 // The file's text as INF files are stored for setup: UTF-16LE with a byte order mark, so the
-// module's texts keep every character whatever the system's code page.
+// module's texts keep every character whatever the system's code page. A byte that starts no
+// whole UTF-8 character becomes U+FFFD by itself.
 std::string InfFileBytes(const std::string& text);
 
 }  // namespace lfxhost::inf

@@ -21,6 +21,7 @@
 #include "tools/inf/effect_slot.h"
 #include "tools/inf/inf_identifiers.h"
 #include "tools/inf/inf_package.h"
+#include "tools/inf/inf_strings.h"
 #include "tools/inf/name_based_guid.h"
 #include "tools/options.h"
 #include "tools/settings_file.h"
@@ -145,27 +146,11 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t* i, const 
     return true;
 }
 
-// Ids go into INF lines and quoted [Strings] values as they are, so the characters that would end
-// a field or a string, start a %token%, or (where the id is one path element) a backslash are
-// refused, as are spaces and control characters.
-bool IsPlainId(const char* option, const std::string& id, std::string_view refused, const char* rule,
-               std::string* error) {
-    for (const char c : id) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || refused.find(c) != std::string_view::npos) {
-            *error = std::string(option) + ": '" + id + "' " + rule;
-            return false;
-        }
-    }
-    return true;
-}
-
 // The modules' file names as the package installs them, and the software component's id, which
-// defaults to the APO module's base name. They go into INF lines as they are, so they follow the
-// rules of --hwid; two modules in one package need two file names.
+// defaults to the APO module's base name; two modules in one package need two file names. What
+// the names may hold is checked with the other values (inf_strings.h).
 bool NameModules(const InfOptions& options, PackageRequest* request, std::string* error) {
-    const char* rule = "may not contain , ; \" % or spaces, which INF lines cannot hold: rename the file";
     request->apoFile = ModuleFileName(options.apoPath);
-    if (!IsPlainId("--apo", request->apoFile, ",;\"%", rule, error)) return false;
     request->hardwareId = options.hardwareId;
     if (!options.releaseHardwareId.empty()) {
         std::string ignored;
@@ -174,13 +159,19 @@ bool NameModules(const InfOptions& options, PackageRequest* request, std::string
     if (request->hardwareId.empty()) request->hardwareId = request->apoFile.substr(0, request->apoFile.rfind('.'));
     if (options.componentsPath.empty()) return true;
     request->componentsFile = ModuleFileName(options.componentsPath);
-    if (!IsPlainId("--components", request->componentsFile, ",;\"%", rule, error)) return false;
     std::string apo = request->apoFile, components = request->componentsFile;
     for (std::string* name : {&apo, &components})
         for (char& c : *name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (apo != components) return true;
     *error = "--components: the effect components' module must be another file than the APO's";
     return false;
+}
+
+// Where the software component's id came from, for messages about it.
+std::string HardwareIdSource(const InfOptions& options) {
+    if (!options.hardwareId.empty()) return "--hwid";
+    if (!options.releaseHardwareId.empty()) return "--release-hwid";
+    return "--apo (the software component's id is the file's base name; --hwid gives another)";
 }
 
 // Whether the components module serves every component class the package registers for it. The
@@ -206,16 +197,6 @@ bool ServesComponents(const std::string& path, std::string* error) {
     (void)error;
 #endif
     return true;
-}
-
-// Setup takes device and hardware ids of at most this many characters.
-constexpr std::size_t kMaxDeviceIdLength = 200;
-
-bool IsShortEnough(const char* option, const std::string& id, std::size_t most, const char* what, std::string* error) {
-    if (id.size() <= most) return true;
-    *error = std::string(option) + ": " + std::to_string(id.size()) + " characters, where " + what + " may have " +
-             std::to_string(kMaxDeviceIdLength) + " in all";
-    return false;
 }
 
 bool IsOption(const std::string& argument, const std::string& option) {
@@ -253,11 +234,7 @@ bool ValidateInfOptions(const InfOptions& options, std::string* error) {
                  EffectSlotNames() + " (docs/installing.md, \"Which endpoint slot\")";
         return false;
     }
-    return IsShortEnough("--hwid", options.hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
-           IsShortEnough("--device", options.audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
-           IsPlainId("--hwid", options.hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
-           IsPlainId("--device", options.audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
-           IsPlainId("--filter", options.filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
+    return true;
 }
 
 }  // namespace
@@ -351,6 +328,7 @@ int RunInfVerb(int argc, const char* const* argv) {
     if (!options.componentsPath.empty()) {
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
     }
+    if (!CheckOptionValues(request, HardwareIdSource(options), &error)) return ReportError(kWho, error, kUsageError);
     if (!options.extensionId.empty() && !ParseGuid(options.extensionId, &request.extensionId)) {
         return ReportError(kWho,
                            "--extension-id: '" + options.extensionId +
@@ -369,6 +347,7 @@ int RunInfVerb(int argc, const char* const* argv) {
 #endif
     if (!module.Load(modulePath, &error)) return ReportError(kWho, error, kRunFailed);
     if (!ReadRecord(module.getClassObject(), clsid, &request.apo, &error)) return ReportError(kWho, error, kRunFailed);
+    if (!CheckRecordValues(request.apo, &error)) return ReportError(kWho, error, kRunFailed);
     error = DriverVersionError(request.apo);
     if (!error.empty()) return ReportError(kWho, error, kRunFailed);
     if (!options.componentsPath.empty() && !ServesComponents(options.componentsPath, &error)) {

@@ -40,7 +40,8 @@ TEST(ReleaseHardwareId, TakesTheThreeFormsOnly) {
         if (c.componentId != nullptr) {
             EXPECT_EQ(c.componentId, componentId);
         } else {
-            EXPECT_EQ("'" + std::string(c.id) + "' is not of the form SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] "
+            EXPECT_EQ("'" + std::string(c.id) +
+                          "' is not of the form SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] "
                       "(each field 4 letters or digits, SUBSYS 8)", error);
         }
     }

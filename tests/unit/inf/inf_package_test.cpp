@@ -286,7 +286,8 @@ TEST(InfPackageTest, LegacyInfIsAScriptWithItsOwnDeleteSection) {
 // shows it.
 TEST(InfPackageTest, ComponentDeviceHasAFriendlyName) {
     ParsedInf inf = Parse(BuildPackage(Request())[0].text);
-    EXPECT_EQ(std::vector<std::string>{"AddReg    = ApoComponent_HwAddReg"}, inf.sections["ApoComponent_Install.NT.HW"]);
+    EXPECT_EQ(std::vector<std::string>{"AddReg    = ApoComponent_HwAddReg"},
+              inf.sections["ApoComponent_Install.NT.HW"]);
     const std::vector<std::string> lines = inf.sections["ApoComponent_HwAddReg"];
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ((std::vector<std::string>{"HKR", "", "FriendlyName", "", "ZAVO LFX APO (software component)"}),

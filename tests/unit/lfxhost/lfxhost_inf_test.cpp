@@ -90,7 +90,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
     EXPECT_NE(extension.find("AudioDeviceHardwareId = \"HDAUDIO\\FUNC_01&VEN_10EC\"\r\n"), std::string::npos);
     EXPECT_NE(extension.find("FilterReference = \"Speaker\"\r\n"), std::string::npos);
     for (const char* category : {"KSCATEGORY_AUDIO", "KSCATEGORY_TOPOLOGY"}) {
-        const std::string line = "AddInterface = %" + std::string(category) + "%, %FilterReference%, Extension_Interface\r\n";
+        const std::string line =
+            "AddInterface = %" + std::string(category) + "%, %FilterReference%, Extension_Interface\r\n";
         EXPECT_NE(extension.find(line), std::string::npos) << line;
     }
     EXPECT_NE(legacy.find("HKCR," + apoKey + ",FriendlyName,,%ApoFriendlyName%\r\n"), std::string::npos);
@@ -118,7 +119,8 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
 
     // A release's hardware id names the component in both INFs.
     std::vector<std::string> release = args;
-    release.erase(std::find(release.begin(), release.end(), "--hwid"), std::find(release.begin(), release.end(), "--device"));
+    release.erase(std::find(release.begin(), release.end(), "--hwid"),
+                  std::find(release.begin(), release.end(), "--device"));
     release.insert(release.end() - 2, {"--release-hwid", "SWC\\VEN_ZAVO&AID_0001"});
     ASSERT_EQ(RunTool(scratch, release).status, 0);
     EXPECT_NE(InfText(out + "/zavolfxapo.inf").find("= ApoComponent_Install, SWC\\VEN_ZAVO&AID_0001\r\n"),
@@ -128,8 +130,9 @@ TEST(LfxhostInfTest, WritesThePackageFromTheModulesRecord) {
 
     // A module named without its extension is the DLL, as LoadLibrary takes it.
     const std::string bare = ModulePath().substr(0, ModulePath().size() - 4);
-    ASSERT_EQ(RunTool(scratch, {"inf", "--apo", bare, "--device", "ROOT\\X", "--filter", "Speaker", "--out", out}).status,
-              0);
+    const ToolResult bareRun =
+        RunTool(scratch, {"inf", "--apo", bare, "--device", "ROOT\\X", "--filter", "Speaker", "--out", out});
+    ASSERT_EQ(bareRun.status, 0) << bareRun.err;
     EXPECT_NE(InfText(out + "/zavolfxapo.inf").find("%13%\\ZAVOLFXAPO.dll\r\n"), std::string::npos);
 }
 
@@ -225,19 +228,29 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
          "lfxhost inf: --filter REF is required: the reference string of the device's topology filter that has the "
          "endpoint (see docs/installing.md)\n"},
         {command({"--colour", "x"}), "lfxhost inf: unknown argument '--colour' (see lfxhost inf --help)\n"},
-        {command({"--hwid", "A,B"}), "lfxhost inf: --hwid: 'A,B' may not contain , ; \" % \\ or spaces\n"},
+        {command({"--hwid", "A,B"}),
+         "lfxhost inf: --hwid: ',' at character 2, which a software component id cannot hold (printable ASCII, no "
+         "spaces, none of , ; \" % = [ ] \\ /)\n"},
         {command({"--device", "PCI\\VEN 1"}),
-         "lfxhost inf: --device: 'PCI\\VEN 1' may not contain , ; \" % or spaces\n"},
-        {command({"--filter", "Wave\\1"}), "lfxhost inf: --filter: 'Wave\\1' may not contain , ; \" % \\ or spaces\n"},
+         "lfxhost inf: --device: a space at character 8, which a hardware id cannot hold (printable ASCII, no spaces, "
+         "none of , ; \" % = [ ])\n"},
+        {command({"--filter", "Wave\\1"}),
+         "lfxhost inf: --filter: '\\' at character 5, which a reference string cannot hold (printable ASCII, no "
+         "spaces, none of , ; \" % = [ ] \\ /)\n"},
         {command({"--clsid", "{1234}"}),
          "lfxhost inf: --clsid: '{1234}' is not a class id of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
-        {command({"--hwid", std::string(197, 'A')}),
-         "lfxhost inf: --hwid: 197 characters, where SWC\\<hwid> may have 200 in all\n"},
+        {command({"--hwid", std::string(196, 'A')}),
+         "lfxhost inf: --hwid: 196 characters, where a software component id may have 195 (SWC\\<id> is a hardware "
+         "id, of fewer than 200 characters)\n"},
+        {command({"--apo", std::string(196, 'A') + ".dll"}),
+         "lfxhost inf: --apo (the software component's id is the file's base name; --hwid gives another): 196 "
+         "characters, where a software component id may have 195 (SWC\\<id> is a hardware id, of fewer than 200 "
+         "characters)\n"},
         {command({"--extension-id", "new"}),
          "lfxhost inf: --extension-id: 'new' is not a GUID of the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n"},
         {command({"--apo", "My Apo;x.dll"}),
-         "lfxhost inf: --apo: 'My Apo;x.dll' may not contain , ; \" % or spaces, which INF lines cannot hold: "
-         "rename the file\n"},
+         "lfxhost inf: --apo: a space at character 3, which a file name in an INF cannot hold (printable characters, "
+         "no spaces, none of , ; \" % = [ ] \\ / : * ? < > |)\n"},
         {command({"--release-hwid", "SWC\\ZAVOLFXAPO"}),
          "lfxhost inf: --release-hwid: 'SWC\\ZAVOLFXAPO' is not of the form "
          "SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] (each field 4 letters or digits, SUBSYS 8)\n"},
@@ -257,6 +270,78 @@ TEST(LfxhostInfTest, RefusesBadArguments) {
     }
     EXPECT_EQ(folder.Names(), std::vector<std::string>{});
 }
+
+// Checks that values which would break an INF apart never reach one, whichever way they come in:
+// control characters in a settings file's text (Ctrl-Z ends the file for setup, a lone CR ends a
+// line, NUL ends the text); each run fails with the option named and writes nothing.
+TEST(LfxhostInfTest, RefusesSettingsThatWouldBreakTheInf) {
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
+    const struct {
+        std::string value;
+        const char* problem;
+    } cases[] = {
+        {"{C79BA6D1}\x1A[Extension_FxProperties]", "a control character (U+001A) at character 11"},
+        {"A\rHKLM,SOFTWARE,Run,,calc.exe", "a control character (U+000D) at character 2"},
+        {std::string("A\0B", 3), "a control character (U+0000) at character 2"},
+        {"A\xEF\xBF\xBE", "a noncharacter (U+FFFE) at character 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        {
+            std::ofstream settings(folder.Path("settings.txt"), std::ios::binary);
+            settings << "PKEY_FX_PostMixEffectClsid=" << c.value << "\n";
+        }
+        const ToolResult result =
+            RunTool(scratch, {"inf", "--apo", ModulePath(), "--device", "ROOT\\X", "--filter", "Speaker", "--settings",
+                              folder.Path("settings.txt"), "--out", folder.Path("package")});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "lfxhost inf: --settings: PKEY_FX_PostMixEffectClsid: " + std::string(c.problem) +
+                                  ", which a registry text cannot hold (printable characters)\n");
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings.txt"});
+    }
+}
+
+#ifndef _WIN32
+
+// Checks the overlong forms that once became real line breaks and quotes in the INF (one --device
+// value added a section holding a Run key), a lone F0 byte that swallowed a closing quote, and a
+// 64 KiB reference string: each is refused naming the option, and nothing is written.
+TEST(LfxhostInfTest, RefusesMalformedAndOverlongValues) {
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
+    const std::string out = folder.Path("package");
+    const std::string injection = "ROOT\\X\xC0\x8D\xC0\x8A[Extension_FxProperties]\xC0\x8D\xC0\x8A"
+                                  "HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,,\xC0\xA2" "calc.exe\xC0\xA2";
+    const struct {
+        const char* option;
+        std::string value;
+        const char* error;
+    } cases[] = {
+        {"--device", injection, "lfxhost inf: --device: not valid UTF-8: an overlong form (0xC0) at byte 7\n"},
+        {"--filter", "Speaker\xF0", "lfxhost inf: --filter: not valid UTF-8: a truncated sequence at byte 8\n"},
+        {"--hwid", "ZAVO\xED\xA0\x80", "lfxhost inf: --hwid: not valid UTF-8: a surrogate (U+D800) at byte 5\n"},
+        {"--filter", std::string(65536, 'F'),
+         "lfxhost inf: --filter: 65536 characters, where a reference string may have 200 (as many as a hardware "
+         "id)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> args = {"inf", "--apo", ModulePath(), "--device", "ROOT\\X", "--filter", "Speaker"};
+        args.insert(args.end(), {c.option, c.value, "--out", out});
+        const ToolResult result = RunTool(scratch, args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.error);
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+}
+
+#else
+
+SKIPPED_IN_THIS_BUILD(TEST, LfxhostInfTest, RefusesMalformedAndOverlongValues,
+                      "the Windows command line is UTF-16: malformed UTF-8 cannot reach the program through it")
+
+#endif
 
 // Checks that a class id the module does not serve fails the run with the module's answer.
 TEST(LfxhostInfTest, ReportsAClassTheModuleDoesNotServe) {
