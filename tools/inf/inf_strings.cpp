@@ -13,8 +13,9 @@ namespace {
 // files.md): , separates fields, ; starts a comment, " a string, % a token, = a key, [ ] a
 // section, and a final \ continues the line. Quoted texts keep all of it but the control
 // characters: the writer doubles " (and % on AddReg lines); a % in a [Strings] value is refused,
-// since setup does not say whether %% there stays doubled (Wine keeps it so). A [Strings] value,
-// and any string after substitution, has at most 4095 characters (inf-strings-section.md).
+// since setup does not say whether %% there stays doubled (Wine keeps it so). A quoted text has at
+// most 511 characters: Windows takes 4095 in a string since Vista, but took 511 before
+// (inf-strings-section.md), and Wine's setupapi still cuts a field there; 511 reads whole in all.
 struct ValueRule {
     InfValueKind kind;
     const char* what;
@@ -35,9 +36,10 @@ const ValueRule kRules[] = {
      "as many as a hardware id"},
     {InfValueKind::kFileName, "a file name in an INF", 255, false, false, false, false, ",;\"%=[]\\/:*?<>|",
      "the longest name a folder entry can have"},
-    {InfValueKind::kStringsText, "a text in [Strings]", 4095, false, true, true, true, "%",
-     "setup's limit for a string"},
-    {InfValueKind::kValueText, "a registry text", 4095, false, true, true, true, "", "setup's limit for a string"},
+    {InfValueKind::kStringsText, "a text in [Strings]", 511, false, true, true, true, "%",
+     "the longest string every setup reads whole"},
+    {InfValueKind::kValueText, "a registry text", 511, false, true, true, true, "",
+     "the longest string every setup reads whole"},
 };
 
 const ValueRule& RuleOf(InfValueKind kind) {

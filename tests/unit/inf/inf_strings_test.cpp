@@ -225,7 +225,7 @@ TEST(InfStrings, HostileStringsPerOption) {
 
 // Checks the length limits, given or derived, at their boundaries: an id's SWC\ form and a
 // device's id stay below 200 characters, a reference string has at most 200, file names (also
-// the INF and catalog names made from the APO's) at most 255, a setting's text at most 4095.
+// the INF and catalog names made from the APO's) at most 255, a setting's text at most 511.
 TEST(InfStrings, LimitsAtTheirBoundaries) {
     const struct {
         const char* option;
@@ -246,7 +246,7 @@ TEST(InfStrings, LimitsAtTheirBoundaries) {
              std::string error;
              lfxhost::ParseSettingsText("PKEY_FX_PostMixEffectClsid=" + std::string(n, 'S'), "s", &r->settings, &error);
          },
-         4095},
+         511},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
