@@ -36,8 +36,12 @@ bool ParseReleaseHardwareId(std::string_view id, std::string* componentId, std::
     if (fits && !rest.empty()) fits = TakeField(&rest, "&SUBSYS_", 8);
     if (fits && !rest.empty()) fits = TakeField(&rest, "&REV_", 4);
     if (!fits || !rest.empty()) {
-        *error = "'" + std::string(id) + "' is not of the form " + std::string(kForm) +
-                 " (each field 4 letters or digits, SUBSYS 8)";
+        // Appended piece by piece: g++ 12 at -O3 warns falsely about "'" + std::string(...).
+        error->assign(1, '\'');
+        error->append(id);
+        error->append("' is not of the form ");
+        error->append(kForm);
+        error->append(" (each field 4 letters or digits, SUBSYS 8)");
         return false;
     }
     *componentId = std::string(id.substr(4));

@@ -40,9 +40,11 @@ TEST(ReleaseHardwareId, TakesTheThreeFormsOnly) {
         if (c.componentId != nullptr) {
             EXPECT_EQ(c.componentId, componentId);
         } else {
-            EXPECT_EQ("'" + std::string(c.id) +
-                          "' is not of the form SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] "
-                      "(each field 4 letters or digits, SUBSYS 8)", error);
+            std::string expected = "'";
+            expected += c.id;
+            expected += "' is not of the form SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] (each field 4 "
+                        "letters or digits, SUBSYS 8)";
+            EXPECT_EQ(expected, error);
         }
     }
 }
