@@ -2,9 +2,10 @@
 """Writes a fuzz target's seed corpus, inputs that reach deep into the code rather than the first
 check: for the wave reader, small valid wave files of every layout it takes; for the registry-script
 runner, the module's own scripts and scripts with every keyword; for the media format path, the
-formats the engine and the host negotiate.
-Usage: make_seeds.py [TARGET] FOLDER   (TARGET: wave_reader, the default, registry_script or
-media_format)"""
+formats the engine and the host negotiate; for the INF writer, plain and release option values and
+the malformed ones that once broke an INF.
+Usage: make_seeds.py [TARGET] FOLDER   (TARGET: wave_reader, the default, registry_script,
+media_format or inf_package)"""
 import os
 import struct
 import sys
@@ -128,6 +129,37 @@ def format_seeds():
     }
 
 
+def fuzz_string(text):
+    """One string as FuzzedDataProvider reads it: a backslash doubled, a backslash and one more byte
+    after it to end it."""
+    return text.replace(b"\\", b"\\\\") + b"\\;"
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def inf_seed(apo, components, hwid, device, flt, setting, name, copyright,
+             tail=b"\x01\x00\x00\x00\x01\x00\x00\x00\x01"):
+    """The five byte strings, the three UTF-16 texts, then the integers and the flag the target
+    takes from the end of its input."""
+    strings = [apo, components, hwid, device, flt, utf16(setting), utf16(name), utf16(copyright)]
+    return b"".join(fuzz_string(s) for s in strings) + tail
+
+
+def inf_seeds():
+    return {
+        "plain.inf": inf_seed(b"ZAVOLFXAPO", b"ZAVOFXCOMPONENTS", b"ZAVOLFXAPO",
+                              b"Root\\sysvad_ComponentizedAudioSample", b"TopologySpeaker", "{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}", "ZAVO LFX APO",
+                              "Copyright (c) ZAVO"),
+        "release.inf": inf_seed(b"MyApo", b"MyComponents", b"VEN_ZAVO&AID_0001&SUBSYS_10EC0256",
+                                b"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0256", b"eTopo", '50% "x"; [y], z=w',
+                                "Caf\u00e9 \U0001F3B5", ""),
+        "overlong.inf": inf_seed(b"A", b"B", b"C", b"ROOT\\X\xC0\x8D\xC0\x8A[Strings]\xC0\xA2", b"Wave\xF0",
+                                 "a\x1ab\rc", "n\u2028m", "%"),
+    }
+
+
 def main():
     args = sys.argv[1:]
     if len(args) == 1:
@@ -136,7 +168,7 @@ def main():
         sys.exit("usage: make_seeds.py [TARGET] FOLDER")
     target, folder = args
     seeds = {"wave_reader": lambda: WAVE_SEEDS, "registry_script": script_seeds,
-             "media_format": format_seeds}.get(target)
+             "media_format": format_seeds, "inf_package": inf_seeds}.get(target)
     if seeds is None:
         sys.exit("make_seeds.py: unknown target " + target)
     os.makedirs(folder, exist_ok=True)

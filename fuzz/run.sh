@@ -2,7 +2,8 @@
 # Builds a fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) into build/fuzz/TARGET and
 # runs it for SECONDS. Exits non-zero on any crash, leak, sanitizer report or failed check; the
 # input that caused it is kept in build/fuzz/TARGET/artifacts.
-# Usage: fuzz/run.sh TARGET SECONDS   (TARGET: wave_reader, registry_script or media_format)
+# Usage: fuzz/run.sh TARGET SECONDS   (TARGET: wave_reader, registry_script, media_format or
+#        inf_package)
 #        fuzz/run.sh SECONDS          (the wave reader)
 set -euo pipefail
 if [ $# -eq 1 ]; then
@@ -21,6 +22,12 @@ case $target_name in
     for source in "$root"/server/*.cpp; do
       [ "$source" = "$root/server/dll_main.cpp" ] || sources+=("$source")
     done ;;
+  # The INF writer and its checks, with the tests' independent INF reader.
+  inf_package)
+    sources=("$root"/tools/inf/inf_package.cpp "$root"/tools/inf/inf_strings.cpp "$root"/tools/inf/inf_identifiers.cpp
+             "$root"/tools/inf/effect_slot.cpp "$root"/tools/wide_string.cpp "$root"/tools/audio_format.cpp
+             "$root"/tools/property_keys.cpp "$root"/tests/unit/inf/inf_reader.cpp "$root"/lfx/setting_table.cpp
+             "$root"/lfx/property_keys.cpp "$root"/platform/*.cpp "$root"/platform/portable/*.cpp) ;;
   *) echo "fuzz/run.sh: unknown target $target_name" >&2; exit 2 ;;
 esac
 
@@ -48,7 +55,8 @@ fi
 flags=(-std=c++20 -O1 -g -ffp-contract=off -Wall -Wextra -Werror -fno-omit-frame-pointer
        -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root" -I"$out/include")
 # Any header newer than an object rebuilds it: coarse, but the targets are small.
-newest_header=$(find "$root/platform" "$root/apo" "$root/lfx" "$root/server" "$root/wave" "$out/include" -name '*.h' \
+newest_header=$(find "$root/platform" "$root/apo" "$root/lfx" "$root/server" "$root/wave" "$root/tools" \
+                  "$root/tests/unit/inf" "$out/include" -name '*.h' \
                   -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2)
 objects=()
 pids=()

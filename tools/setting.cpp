@@ -109,13 +109,15 @@ bool ParseSetting(std::string_view text, Setting* setting, std::string* error) {
     // The one text setting is a class id: one that does not parse would only read as "no match".
     GUID clsid;
     if (key->type == VT_LPWSTR && !ParseGuid(value, &clsid)) {
-        *error = "bad value '" + std::string(value) + "' for " + key->name +
-                 ": expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+        // The text is not repeated: it may hold control characters a terminal would act on.
+        *error = std::string("bad value for ") + key->name + ": expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
         return false;
     }
     *setting = std::move(parsed);
     return true;
 }
+
+bool DecodeSettingText(std::string_view text, WideString* wide) { return Utf8ToUtf16(text, wide); }
 
 std::string SettingRangeWarning(const Setting& setting) {
     const SettingRow* row = setting.key != nullptr ? SettingRowOfKey(setting.key->key) : nullptr;

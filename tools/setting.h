@@ -25,6 +25,10 @@ struct Setting {
 // On failure returns false with the reason in `error`, without a prefix.
 bool ParseSetting(std::string_view text, Setting* setting, std::string* error);
 
+// Strict UTF-8 to UTF-16, as a text value is read: overlong forms, surrogates and values above
+// U+10FFFF are refused.
+bool DecodeSettingText(std::string_view text, WideString* wide);
+
 // A warning when a number lies outside the values the settings table says ZAVOLFX (with its
 // reference components) reads, naming what it acts as; empty otherwise. The value is still given
 // to the APO as it is: another APO may read it otherwise.

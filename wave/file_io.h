@@ -18,6 +18,12 @@ bool ToFilePath(const std::string& text, std::filesystem::path* path);
 // std::fopen with a binary mode ("rb" or "wb"); null on failure, errno set.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
+// Creates a new file for writing ("wb") only if nothing at all is at `path`: an existing file, a
+// folder or a symbolic link, even one that leads nowhere, makes it fail with errno EEXIST, and a
+// link is never followed. The check and the creation are one step (O_CREAT | O_EXCL | O_NOFOLLOW;
+// CREATE_NEW on Windows), so nothing can be planted at the name in between.
+std::FILE* CreateNewFile(const std::filesystem::path& path);
+
 // Moves to an absolute byte offset. Returns false on failure.
 bool SeekFile(std::FILE* file, std::uint64_t offset);
 

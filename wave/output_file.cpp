@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <exception>
+#include <random>
 #include <system_error>
 
 #ifdef _WIN32
@@ -23,15 +26,23 @@ constexpr int kTemporaryNameAttempts = 64;
 // More links in a chain than this are taken for a loop, as the system's own limit does.
 constexpr int kMaxLinkHops = 40;
 
-// A name unlikely to be taken: a counter starting from the clock and the (randomised) address of
-// the counter at first use, so two writers of one process, or two processes, rarely pick the same
-// temporary file; a name found taken is skipped.
+// A name nobody can guess ahead: 64 bits from the system's random source. The temporary is
+// created exclusively (CreateNewFile), so a name planted in advance only costs another attempt;
+// being unpredictable, it cannot be planted for every attempt. Should the random source be
+// missing, the clock and a counter stand in: guessable then, but a planted name is still never
+// followed.
 std::string TemporarySuffix() {
-    static std::atomic<std::uint32_t> counter{static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (reinterpret_cast<std::uintptr_t>(&counter) >> 4))};
-    char text[24];
-    std::snprintf(text, sizeof(text), ".%08X.tmp", static_cast<unsigned>(counter.fetch_add(1)));
+    std::uint64_t bits = 0;
+    try {
+        std::random_device source;
+        bits = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    } catch (const std::exception&) {
+        static std::atomic<std::uint64_t> counter{0};
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), ".%016llX.tmp", static_cast<unsigned long long>(bits));
     return text;
 }
 
@@ -134,10 +145,10 @@ bool OutputFile::OpenReplaced(const std::filesystem::path& target, std::string* 
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         std::filesystem::path candidate = target;
         candidate += TemporarySuffix();
-        if (std::filesystem::exists(candidate, code)) {
+        file_ = CreateNewFile(candidate);
+        if (file_ == nullptr && errno == EEXIST) {
             continue;
         }
-        file_ = OpenFile(candidate, "wb");
         if (file_ == nullptr) {
             return Fail("cannot create a temporary file beside " + path_ + ": " + LastErrorText(), error);
         }

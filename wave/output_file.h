@@ -1,6 +1,8 @@
-// Where a written wave file goes. A regular file, or a path where nothing is yet, is written as a
+// Where a written file goes. A regular file, or a path where nothing is yet, is written as a
 // temporary file in the same folder and renamed over the path at the end, so the path holds either
-// the old file or the whole new one; the new file keeps the old one's mode (and owner and group
+// the old file or the whole new one. The temporary gets an unpredictable name and is created only
+// where nothing is (wave::CreateNewFile), so a file or link planted beside the path is never
+// written through; the new file keeps the old one's mode (and owner and group
 // where permitted), but never its set-user-id or set-group-id bit, which new content must not
 // inherit. A symbolic link is followed, and its final target is replaced the same way in the
 // target's folder, so the link itself stays. Standard output ("-"), a FIFO or a character device

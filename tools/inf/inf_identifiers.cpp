@@ -16,6 +16,8 @@ const InfIdentifier kIdentifiers[] = {
      "setup class of extension INFs"},
     {"KSCATEGORY_AUDIO", "{6994AD04-93EF-11D0-A3CC-00A0C9223196}",
      "device interface category of audio filters"},
+    {"KSCATEGORY_TOPOLOGY", "{DDA54A40-1E4C-11D1-A050-405705C10000}",
+     "device interface category of topology filters"},
     {"KSNODETYPE_ANY", "{00000000-0000-0000-0000-000000000000}",
      "the effect applies to endpoints of any node type"},
     {"PKEY_FX_Association", "{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},0",

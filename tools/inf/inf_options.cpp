@@ -5,30 +5,23 @@
 #include "tools/cli/help_text.h"
 #include "tools/cli/option_rows.h"
 #include "tools/guid_parse.h"
+#include "tools/inf/apo_hardware_id.h"
+#include "tools/inf/effect_slot.h"
 
 namespace lfxhost::inf {
 namespace {
-
-// Setup takes device and hardware ids of at most this many characters.
-constexpr std::size_t kMaxDeviceIdLength = 200;
 
 constexpr const char* kDescription =
     "Writes the driver package's INF files for the APO in DLL into DIR, from the module's own record:\n"
     "  <dll>.inf            the APO component INF (software component SWC\\<hwid>)\n"
     "  <dll>_extension.inf  the extension INF that adds the component and the endpoint's FX\\0 properties\n"
-    "  <dll>_legacy.inf     one INF for systems before Windows 11 22H2\n";
-
-bool IsShortEnough(const char* option, const std::string& id, std::size_t most, const char* what, std::string* error) {
-    if (id.size() <= most) return true;
-    *error = std::string(option) + ": " + std::to_string(id.size()) + " characters, where " + what + " may have " +
-             std::to_string(kMaxDeviceIdLength) + " in all";
-    return false;
-}
+    "  <dll>_legacy.inf     one setup script INF, for local development installs only\n";
 
 cli::OptionRow ExtensionIdRow(std::optional<GUID>* target) {
     return cli::Custom("--extension-id", {"ID"},
-                       "the extension INF's ExtensionId (default: derived from the class id, --hwid and --device, "
-                       "so every build of the package is the same extension)",
+                       "the extension INF's ExtensionId; a release needs one the organisation owns (default, for "
+                       "tests: derived from the class id, the component's id and --device, so every build of the "
+                       "package is the same extension)",
                        [target](const std::vector<std::string_view>& values, std::string* reason) {
                            GUID id{};
                            if (!ParseGuid(values[0], &id)) {
@@ -44,7 +37,7 @@ cli::OptionRow ExtensionIdRow(std::optional<GUID>* target) {
 cli::VerbTable InfTable(InfOptions* options) {
     cli::VerbTable table;
     table.verb = "inf";
-    table.usage = {"lfxhost inf --apo DLL --out DIR [options]"};
+    table.usage = {"lfxhost inf --apo DLL --device ID --filter REF --out DIR [options]"};
     table.description = kDescription;
     table.options = {
         cli::Text("--apo", "DLL",
@@ -53,14 +46,24 @@ cli::VerbTable InfTable(InfOptions* options) {
                   &options->apoPath),
         cli::Text("--out", "DIR", "the folder the INF files are written into (required)", &options->outDir),
         ClsidRow(&options->clsid),
-        cli::Text("--hwid", "ID", "the software component's id (default: the module's base name)",
+        cli::Text("--hwid", "ID", "the software component's id, for tests (default: the module's base name)",
                   &options->hardwareId),
+        cli::Text("--release-hwid", "ID",
+                  "the component's hardware id for a release, of the form "
+                  "SWC\\VEN_vvvv&AID_aaaa[&SUBSYS_nnnnssss[&REV_rrrr]] (vvvv: assigned by Microsoft)",
+                  &options->releaseHardwareId),
         cli::Text("--device", "ID",
-                  "the hardware id of the audio device the effect extends (default: a placeholder, "
-                  "ROOT\\ZAVO_AUDIO_DEVICE)",
+                  "required: the hardware id of the audio device the effect extends, as Device Manager shows it "
+                  "(Properties, Details, Hardware Ids)",
                   &options->audioDeviceId),
-        cli::Text("--filter", "REF", "the reference string of the device's filter with the endpoint (default: Wave)",
+        cli::Text("--filter", "REF",
+                  "required: the reference string of the device's topology filter that has the endpoint: the last "
+                  "part of its interface path (docs/installing.md)",
                   &options->filterReference),
+        cli::Text("--slot", "lfx",
+                  "the endpoint effect slot that names the APO: lfx, the default and only one an LFX APO works in; "
+                  "reportedly ignored where the driver sets stream, mode or endpoint effects (docs/installing.md)",
+                  &options->slot),
         cli::Text("--components", "DLL", "also register the six effect component classes of DLL",
                   &options->componentsPath),
         ExtensionIdRow(&options->extensionId),
@@ -71,8 +74,8 @@ cli::VerbTable InfTable(InfOptions* options) {
     return table;
 }
 
-// The rules over the whole line: the options the package needs, and ids that INF lines and setup
-// can hold.
+// The rules over the whole line: the options the package needs, and the ids only one of which may
+// be given. What each value may hold is checked with the derived ones (inf_strings.h).
 bool Complete(const InfOptions& options, std::string* error) {
     if (options.apoPath.empty()) {
         *error = "--apo DLL is required";
@@ -82,25 +85,39 @@ bool Complete(const InfOptions& options, std::string* error) {
         *error = "--out DIR is required";
         return false;
     }
-    return IsShortEnough("--hwid", options.hardwareId, kMaxDeviceIdLength - 4, "SWC\\<hwid>", error) &&
-           IsShortEnough("--device", options.audioDeviceId, kMaxDeviceIdLength, "a hardware id", error) &&
-           IsPlainId("--hwid", options.hardwareId, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error) &&
-           IsPlainId("--device", options.audioDeviceId, ",;\"%", "may not contain , ; \" % or spaces", error) &&
-           IsPlainId("--filter", options.filterReference, ",;\"%\\", "may not contain , ; \" % \\ or spaces", error);
+    // A package for no device, or for a filter the device lacks, would install without an error
+    // and change nothing: there is no default that could be right.
+    if (options.audioDeviceId.empty()) {
+        *error = "--device ID is required: the hardware id of the audio device to extend (Device Manager, the "
+                 "device's Properties, Details, Hardware Ids)";
+        return false;
+    }
+    if (options.filterReference.empty()) {
+        *error = "--filter REF is required: the reference string of the device's topology filter that has the "
+                 "endpoint (see docs/installing.md)";
+        return false;
+    }
+    if (!options.releaseHardwareId.empty()) {
+        std::string componentId;
+        if (!options.hardwareId.empty()) {
+            *error = "--release-hwid and --hwid name the same id: give one of them";
+            return false;
+        }
+        if (!ParseReleaseHardwareId(options.releaseHardwareId, &componentId, error)) {
+            *error = "--release-hwid: " + *error;
+            return false;
+        }
+    }
+    if (!options.slot.empty() && FindEffectSlot(options.slot) == nullptr) {
+        *error = "--slot: '" + options.slot + "' is not a slot an LFX APO works in; the slots are: " +
+                 EffectSlotNames() + " (docs/installing.md, \"Which endpoint slot\")";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool IsPlainId(const char* option, const std::string& id, std::string_view refused, const char* rule,
-               std::string* error) {
-    for (const char c : id) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || refused.find(c) != std::string_view::npos) {
-            *error = std::string(option) + ": '" + id + "' " + rule;
-            return false;
-        }
-    }
-    return true;
-}
 
 bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* options, std::string* error) {
     *options = InfOptions();

@@ -15,8 +15,10 @@ struct InfOptions {
     std::string apoPath;
     CLSID clsid = kDefaultApoClsid;
     std::string hardwareId;
-    std::string audioDeviceId;    // empty: the package's placeholder device
-    std::string filterReference;  // empty: "Wave"
+    std::string releaseHardwareId;  // SWC\VEN_vvvv&AID_aaaa[...]; instead of hardwareId
+    std::string audioDeviceId;      // required
+    std::string filterReference;    // required
+    std::string slot;               // empty: lfx, the only slot an LFX APO works in
     std::string componentsPath;
     std::optional<GUID> extensionId;  // none: derived from the class id, the hardware id and the device
     std::vector<std::string> settingsFiles;
@@ -29,11 +31,5 @@ bool ParseInfOptions(const std::vector<std::string>& arguments, InfOptions* opti
 
 std::string InfUsageText();
 
-// Ids go into INF lines and quoted [Strings] values as they are, so the characters that would end
-// a field or a string, start a %token%, or (where the id is one path element) a backslash are
-// refused, as are spaces and control characters: false with "OPTION: 'id' RULE" in `error` when
-// `id` holds one of them or one of `refused`.
-bool IsPlainId(const char* option, const std::string& id, std::string_view refused, const char* rule,
-               std::string* error);
 
 }  // namespace lfxhost::inf

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "lfx/effect_component.h"
@@ -12,16 +12,21 @@
 #include "tools/audio_format.h"
 #include "tools/com_ptr.h"
 #include "tools/exit_status.h"
+#include "tools/guid_parse.h"
 #include "tools/host/class_object_failure.h"
 #include "tools/host/module_loader.h"
 #include "tools/host/session.h"
 #include "tools/hresult_text.h"
+#include "tools/inf/apo_hardware_id.h"
+#include "tools/inf/effect_slot.h"
 #include "tools/inf/inf_identifiers.h"
-#include "tools/inf/inf_options.h"
 #include "tools/inf/inf_package.h"
+#include "tools/inf/inf_strings.h"
 #include "tools/inf/name_based_guid.h"
+#include "tools/inf/inf_options.h"
 #include "tools/settings_file.h"
 #include "wave/file_io.h"
+#include "wave/output_file.h"
 
 namespace lfxhost::inf {
 namespace {
@@ -111,49 +116,44 @@ std::string Today() {
     return text;
 }
 
-// Writes beside the target and renames over it, so a failed write leaves what was there.
-bool WriteFile(const std::filesystem::path& folder, const InfFile& file, std::string* error) {
-    const std::filesystem::path target = folder / file.name;
-    std::filesystem::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const std::string bytes = InfFileBytes(file.text);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            *error = "cannot write " + temporary.string();
-            return false;
-        }
-    }
-    std::error_code code;
-    std::filesystem::rename(temporary, target, code);
-    if (code) {
-        std::filesystem::remove(temporary, code);
-        *error = "cannot replace " + target.string();
-        return false;
-    }
-    return true;
+// Writes through the tool's one output path (wave/output_file.h): an exclusively created
+// temporary file under an unpredictable name, renamed over the target once complete, so a failed
+// write leaves what was there and nothing planted beside the target is written through.
+bool WriteFile(const std::string& folder, const InfFile& file, std::string* error) {
+    const char last = folder.empty() ? '/' : folder.back();
+    const std::string path = folder + (last == '/' || last == '\\' ? "" : "/") + file.name;
+    const std::string bytes = InfFileBytes(file.text);
+    wave::OutputFile out;
+    return out.Open(path, error) &&
+           out.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error) && out.Commit(error);
 }
 
 // The modules' file names as the package installs them, and the software component's id, which
-// defaults to the APO module's base name. They go into INF lines as they are, so they follow the
-// rules of --hwid; two modules in one package need two file names.
+// defaults to the APO module's base name; two modules in one package need two file names. What
+// the names may hold is checked with the other values (inf_strings.h).
 bool NameModules(const InfOptions& options, PackageRequest* request, std::string* error) {
-    const char* rule = "may not contain , ; \" % or spaces, which INF lines cannot hold: rename the file";
     request->apoFile = ModuleFileName(options.apoPath);
-    if (!IsPlainId("--apo", request->apoFile, ",;\"%", rule, error)) return false;
     request->hardwareId = options.hardwareId;
+    if (!options.releaseHardwareId.empty()) {
+        std::string ignored;
+        ParseReleaseHardwareId(options.releaseHardwareId, &request->hardwareId, &ignored);
+    }
     if (request->hardwareId.empty()) request->hardwareId = request->apoFile.substr(0, request->apoFile.rfind('.'));
     if (options.componentsPath.empty()) return true;
     request->componentsFile = ModuleFileName(options.componentsPath);
-    if (!IsPlainId("--components", request->componentsFile, ",;\"%", rule, error)) return false;
     std::string apo = request->apoFile, components = request->componentsFile;
     for (std::string* name : {&apo, &components})
         for (char& c : *name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (apo != components) return true;
     *error = "--components: the effect components' module must be another file than the APO's";
     return false;
+}
+
+// Where the software component's id came from, for messages about it.
+std::string HardwareIdSource(const InfOptions& options) {
+    if (!options.hardwareId.empty()) return "--hwid";
+    if (!options.releaseHardwareId.empty()) return "--release-hwid";
+    return "--apo (the software component's id is the file's base name; --hwid gives another)";
 }
 
 // Whether the components module serves every component class the package registers for it. The
@@ -197,11 +197,13 @@ int RunInfVerb(int argc, const char* const* argv) {
         if (!ReadSettingsFile(file, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
     }
     if (!NameModules(options, &request, &error)) return ReportError(kWho, error, kUsageError);
-    if (!options.audioDeviceId.empty()) request.audioDeviceId = options.audioDeviceId;
-    if (!options.filterReference.empty()) request.filterReference = options.filterReference;
+    request.audioDeviceId = options.audioDeviceId;
+    request.filterReference = options.filterReference;
+    if (!options.slot.empty()) request.slot = FindEffectSlot(options.slot);
     if (!options.componentsPath.empty()) {
         for (int n = 1; n <= kComponentCount; ++n) request.componentClasses.push_back(ComponentClassId(n));
     }
+    if (!CheckOptionValues(request, HardwareIdSource(options), &error)) return ReportError(kWho, error, kUsageError);
     request.driverDate = Today();
 
     // Natively the module is the linked one, and DLL names only the file in the package.
@@ -214,6 +216,9 @@ int RunInfVerb(int argc, const char* const* argv) {
     if (!ReadRecord(session.module().getClassObject(), options.clsid, &request.apo, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
+    if (!CheckRecordValues(request.apo, &error)) return ReportError(kWho, error, kRunFailed);
+    error = DriverVersionError(request.apo);
+    if (!error.empty()) return ReportError(kWho, error, kRunFailed);
     if (!options.componentsPath.empty() && !ServesComponents(options.componentsPath, &error)) {
         return ReportError(kWho, error, kRunFailed);
     }
@@ -227,7 +232,7 @@ int RunInfVerb(int argc, const char* const* argv) {
     std::filesystem::create_directories(folder, code);
     if (code) return ReportError(kWho, "cannot create the folder " + options.outDir, kRunFailed);
     for (const InfFile& file : BuildPackage(request)) {
-        if (!WriteFile(folder, file, &error)) return ReportError(kWho, error, kRunFailed);
+        if (!WriteFile(options.outDir, file, &error)) return ReportError(kWho, error, kRunFailed);
     }
     return kSuccess;
 }

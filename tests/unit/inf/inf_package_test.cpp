@@ -220,6 +220,106 @@ TEST(InfPackageTest, EveryTokenIsDefined) {
     }
 }
 
+// Checks that each device INF offers its install only to the builds where what it relies on
+// exists: the component INF from 19041 (device-relative COM classes), the extension INF from 17763
+// (componentized APOs), with one decorated models section each and no undecorated one.
+TEST(InfPackageTest, ModelsAreOnlyForBuildsThatWork) {
+    const std::vector<InfFile> files = BuildPackage(Request());
+    const struct {
+        const InfFile& file;
+        const char* models;
+    } cases[] = {{files[0], "NTamd64.10.0...19041"}, {files[1], "NTamd64.10.0...17763"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        ParsedInf inf = Parse(c.file.text);
+        EXPECT_EQ(std::vector<std::string>{"%ManufacturerName% = Zavo, " + std::string(c.models)},
+                  inf.sections["Manufacturer"]);
+        std::vector<std::string> models;
+        for (const auto& entry : inf.sections) {
+            if (entry.first.rfind("Zavo.", 0) == 0) models.push_back(entry.first);
+        }
+        EXPECT_EQ(std::vector<std::string>{"Zavo." + std::string(c.models)}, models);
+    }
+    EXPECT_EQ(0u, Parse(files[2].text).sections.count("Manufacturer"));
+}
+
+// Checks that no file section is both copied and deleted by name (InfVerif 1205), that every
+// deleted section lists what a copied one does, and that the legacy INF stays a setup script:
+// no Class, no ClassGuid, no LegacyUninstall, which would make setup install it as a primitive
+// driver that may not write HKEY_CLASSES_ROOT.
+TEST(InfPackageTest, LegacyInfIsAScriptWithItsOwnDeleteSection) {
+    PackageRequest request = Request();
+    request.componentsFile = "ZAVOFXCOMPONENTS.dll";
+    request.componentClasses = std::vector<CLSID>(6, kApoClsid);
+    const std::vector<InfFile> files = BuildPackage(request);
+    for (const InfFile& file : files) {
+        SCOPED_TRACE(file.name);
+        ParsedInf inf = Parse(file.text);
+        std::map<std::string, std::string> use;  // section: "copy" or "delete"
+        for (const auto& [section, lines] : inf.sections) {
+            for (const std::string& line : lines) {
+                const std::string key = Trim(line.substr(0, line.find('=')));
+                if (key != "CopyFiles" && key != "DelFiles") continue;
+                const std::string named = Trim(line.substr(line.find('=') + 1));
+                const std::string kind = key == "CopyFiles" ? "copy" : "delete";
+                EXPECT_TRUE(use.emplace(named, kind).second || use[named] == kind) << named;
+            }
+        }
+        for (const auto& [section, kind] : use) {
+            if (kind == "delete") {
+                EXPECT_EQ(inf.sections["Legacy_CopyFiles"], inf.sections[section]);
+            }
+        }
+    }
+    const ParsedInf legacy = Parse(files[2].text);
+    for (const std::string& line : legacy.sections.at("Version")) {
+        for (const char* key : {"Class", "ClassGuid"}) {
+            EXPECT_NE(key, Trim(line.substr(0, line.find('=')))) << line;
+        }
+    }
+    for (const std::string& line : legacy.sections.at("DefaultUninstall.NTamd64")) {
+        EXPECT_EQ(std::string::npos, line.find("LegacyUninstall")) << line;
+    }
+}
+
+// Checks that the component device gets its FriendlyName from its .HW section, as Device Manager
+// shows it.
+TEST(InfPackageTest, ComponentDeviceHasAFriendlyName) {
+    ParsedInf inf = Parse(BuildPackage(Request())[0].text);
+    EXPECT_EQ(std::vector<std::string>{"AddReg    = ApoComponent_HwAddReg"},
+              inf.sections["ApoComponent_Install.NT.HW"]);
+    const std::vector<std::string> lines = inf.sections["ApoComponent_HwAddReg"];
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ((std::vector<std::string>{"HKR", "", "FriendlyName", "", "ZAVO LFX APO (software component)"}),
+              Fields(inf, lines[0]));
+}
+
+// Checks that a record version becomes DriverVer only while each part is below 65535 and not both
+// are zero, as the DriverVer directive asks.
+TEST(InfPackageTest, DriverVersionPartsBelow65535AndNotZero) {
+    ApoRecord record;
+    const struct {
+        UINT32 major;
+        UINT32 minor;
+        const char* error;
+    } cases[] = {
+        {1, 0, ""},
+        {0, 1, ""},
+        {65534, 65534, ""},
+        {65534, 65535,
+         "the module's record has version 65534.65535, which cannot be the INF's DriverVer: each part may be 0 to "
+         "65534"},
+        {70000, 0,
+         "the module's record has version 70000.0, which cannot be the INF's DriverVer: each part may be 0 to 65534"},
+        {0, 0, "the module's record has version 0.0, which cannot be the INF's DriverVer: 0.0.0.0 is not a version"},
+    };
+    for (const auto& c : cases) {
+        record.majorVersion = c.major;
+        record.minorVersion = c.minor;
+        EXPECT_EQ(c.error, lfxhost::inf::DriverVersionError(record)) << c.major << "." << c.minor;
+    }
+}
+
 // Checks the bytes of a stored INF file: a UTF-16LE byte order mark, then the text's characters,
 // including one outside the basic plane as a surrogate pair.
 TEST(InfPackageTest, FileBytesAreUtf16WithByteOrderMark) {

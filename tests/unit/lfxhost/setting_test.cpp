@@ -55,10 +55,9 @@ TEST(SettingTest, RefusesBadValues) {
         {"PKEY_FX_PostMixEffectClsid=\xC0\xAF", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
         {"PKEY_FX_PostMixEffectClsid=\xED\xA0\x80", "bad value for PKEY_FX_PostMixEffectClsid: the text is not valid UTF-8"},
         {"PKEY_FX_PostMixEffectClsid={x}",
-         "bad value '{x}' for PKEY_FX_PostMixEffectClsid: expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+         "bad value for PKEY_FX_PostMixEffectClsid: expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
         {"PKEY_FX_PostMixEffectClsid={C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}\x1A",
-         "bad value '{C79BA6D1-F7B8-4B87-A405-ED9DE29A8B6D}\x1A' for PKEY_FX_PostMixEffectClsid: expected a class id "
-         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+         "bad value for PKEY_FX_PostMixEffectClsid: expected a class id {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
         {"=1", "expected NAME=VALUE, got '=1'"},
         {"pkey_lfx_multioutenable=1", "unknown setting 'pkey_lfx_multioutenable'"},
     };

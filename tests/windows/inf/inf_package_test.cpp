@@ -179,7 +179,8 @@ void ExpectSameValues(const std::map<std::wstring, RegistryValue>& expected,
 // Checks, in a fresh prefix, that applying the legacy INF's DefaultInstall AddReg writes the APO
 // record (twelve values) and the InprocServer32 key exactly as regsvr32 writes them for the same
 // module in the system folder, value by value: names, types and data; and that the component
-// INF's AddReg writes the same record below the component's key.
+// INF's AddReg writes the same record below the component's key, as HKR\AudioEngine (not inside
+// HKR\Classes, where only the COM classes go).
 TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     wchar_t system[MAX_PATH];
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
@@ -211,7 +212,8 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
     }
 
     // The component INF's AddReg, applied with a scratch key standing for the component's HKR,
-    // writes the same record below HKR\Classes, and the server path as an expandable string.
+    // writes the same record below HKR\AudioEngine, and the class below HKR\Classes with the
+    // server path as an expandable string.
     HKEY component = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent", 0, nullptr, 0,
                                              KEY_ALL_ACCESS, nullptr, &component, nullptr));
@@ -222,21 +224,40 @@ TEST(InfPackageUnderWine, LegacyAddRegMatchesRegsvr32) {
                                             nullptr))
         << GetLastError();
     {
-        SCOPED_TRACE("APO record below HKR\\Classes");
-        ExpectSameValues(recordByRegsvr32, KeyValues(std::wstring(L"Classes\\") + module_test::kApoKey, component));
+        SCOPED_TRACE("APO record below HKR");
+        ExpectSameValues(recordByRegsvr32, KeyValues(module_test::kApoKey, component));
     }
+    HKEY misplaced = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(component, L"Classes\\AudioEngine", 0, KEY_READ, &misplaced));
     const auto server = KeyValues(std::wstring(L"Classes\\") + kServerKey, component);
     ASSERT_EQ(1u, server.count(L""));
     EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), server.at(L"").type);
     EXPECT_EQ(serverByRegsvr32.at(L"threadingmodel"), server.at(L"threadingmodel"));
+    // The .HW section names the component device, in its hardware key.
+    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, componentInf.handle(), L"ApoComponent_Install.NT.HW",
+                                            SPINST_REGISTRY, component, nullptr, 0, nullptr, nullptr, nullptr,
+                                            nullptr))
+        << GetLastError();
+    const auto device = KeyValues(L"", component);
+    ASSERT_EQ(1u, device.count(L"friendlyname"));
+    const std::wstring name = L"ZAVO LFX APO (software component)";
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), device.at(L"friendlyname").type);
+    EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<const BYTE*>(name.c_str()),
+                                reinterpret_cast<const BYTE*>(name.c_str() + name.size() + 1)),
+              device.at(L"friendlyname").data);
     RegCloseKey(component);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ZavoInfComponent");
 
-    // DefaultUninstall takes the keys out again.
-    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, inf.handle(), L"DefaultUninstall.NTamd64", SPINST_REGISTRY,
-                                            nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
+    // DefaultUninstall takes the keys and the module in the system folder out again.
+    void* queueContext = SetupInitDefaultQueueCallback(nullptr);
+    ASSERT_TRUE(SetupInstallFromInfSectionW(nullptr, inf.handle(), L"DefaultUninstall.NTamd64",
+                                            SPINST_REGISTRY | SPINST_FILES, nullptr, nullptr, 0,
+                                            SetupDefaultQueueCallbackW, queueContext, nullptr, nullptr))
+        << GetLastError();
+    SetupTermDefaultQueueCallback(queueContext);
     EXPECT_FALSE(test_registry::KeyExists(module_test::kApoKey));
     EXPECT_FALSE(test_registry::KeyExists(module_test::kClassKey));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(installed.c_str()));
     module_test::RemoveRegistration();
     DeleteFileW(installed.c_str());
 }
