@@ -1,7 +1,7 @@
 // The processing benchmark. It prints one table:
 // - APOProcess over the host's own stages (no components) for input layouts of 2 to 8 channels
-//   to stereo and periods of 32 to 4096 frames, beside the physical floor (memcpy of the same
-//   interleaved bytes) and libswresample doing the same rematrix with the same gains;
+//   to stereo and periods of 32 to 4096 frames, beside the memory floor (the input read
+//   once and the output written once, as a copy of what both sides share) and libswresample doing the same rematrix with the same gains;
 // - APOProcess for every other accepted pair (into quad, 5.1 and 7.1) at short and long periods,
 //   beside the memcpy floor, with every case's time per channel and frame of its wider side;
 // - each reference component on the layout it meets in the chain, 480 frames, on the kernels of
@@ -15,6 +15,7 @@
 // - one delay line of 240 frames on a 7.1 block, on each instruction set's exchange.
 // Every figure is the fastest of the repetitions (5 unless --benchmark_repetitions says otherwise).
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -320,19 +321,66 @@ void BM_ApoProcess(benchmark::State& state, Layout in, Layout out, std::uint32_t
     Record(state, Key("apo", in, out, frames));
 }
 
+// Reads every float of `samples` once and returns their bits ORed together, so nothing is left
+// for the compiler to drop: the reads of the memory floor that no write accompanies. Four
+// accumulators keep the loads independent; 256-bit loads where the machine has AVX2, as glibc's
+// memcpy uses them there too.
+ZAVO_TARGET_AVX2 std::uint32_t ReadAllAvx2(const float* samples, std::size_t count) {
+    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)));
+        b = _mm256_or_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 8)));
+        c = _mm256_or_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 16)));
+        d = _mm256_or_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 24)));
+    }
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    alignas(32) std::uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
+    _mm256_zeroupper();
+    std::uint32_t bits = 0;
+    for (std::uint32_t lane : lanes) bits |= lane;
+    for (; i < count; ++i) bits |= std::bit_cast<std::uint32_t>(samples[i]);
+    return bits;
+}
+
+std::uint32_t ReadAllSse2(const float* samples, std::size_t count) {
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)));
+        b = _mm_or_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 4)));
+        c = _mm_or_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 8)));
+        d = _mm_or_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 12)));
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    std::uint32_t bits = 0;
+    for (std::uint32_t lane : lanes) bits |= lane;
+    for (; i < count; ++i) bits |= std::bit_cast<std::uint32_t>(samples[i]);
+    return bits;
+}
+
+// The memory floor of a layout pair: every byte the host moves, moved once, and no more. The
+// host reads the input once and writes the output once, so the floor copies the bytes both sides
+// have (the output's for a fold, the input's for an expansion), then reads the rest of the input
+// or writes the rest of the output. For stereo to stereo that is one memcpy of the period; for 7.1
+// to stereo a copy of 8 bytes a frame and a read of 24 more, 40 bytes a frame moved, as the host
+// moves.
 void BM_Memcpy(benchmark::State& state, Layout in, Layout out, std::uint32_t frames) {
-    const std::size_t wider = std::max(in.channels, out.channels);
-    Samples input(std::size_t{frames} * wider, Samples::kSourceOffset, 0.1f);
+    Samples input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f);
     Samples output(std::size_t{frames} * out.channels, Samples::kDestinationOffset);
-    Samples sink(std::size_t{frames} * in.channels, Samples::kDestinationOffset);
+    const std::size_t copied = std::min(input.size(), output.size());
+    const auto readAll = SupportedInstructionSet() == InstructionSet::kAvx2 ? ReadAllAvx2 : ReadAllSse2;
     for (auto _ : state) {
-        // The same bytes the host reads and writes: the input once, the output once.
-        std::memcpy(output.data(), input.data(), output.size() * sizeof(float));
-        benchmark::DoNotOptimize(input.data());
-        if (in.channels != out.channels) {
-            std::memcpy(sink.data(), input.data(), sink.size() * sizeof(float));
-            benchmark::DoNotOptimize(sink.data());
+        std::memcpy(output.data(), input.data(), copied * sizeof(float));
+        if (input.size() > copied) {
+            benchmark::DoNotOptimize(readAll(input.data() + copied, input.size() - copied));
+        } else if (output.size() > copied) {
+            std::memset(output.data() + copied, 0, (output.size() - copied) * sizeof(float));
         }
+        benchmark::DoNotOptimize(input.data());
+        benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
     Record(state, Key("memcpy", in, out, frames));
