@@ -874,9 +874,43 @@ std::vector<char*> WithDefaults(int argc, char** argv) {
     return args;
 }
 
+// `process_bench --calls IN OUT FRAMES COUNT`: COUNT APOProcess calls of FRAMES frames on a host
+// without components, IN and OUT named as in the table ("stereo", "7.1", ...), and nothing else,
+// for counting instructions per call under callgrind (bench/fixed_cost.sh). Exit status 2 on bad
+// arguments.
+int RunCalls(int argc, char** argv) {
+    const auto layoutNamed = [](const char* name, Layout* layout) {
+        for (const Layout& l : kInputLayouts) {
+            if (std::strcmp(l.name, name) != 0) continue;
+            *layout = l;
+            return true;
+        }
+        return false;
+    };
+    Layout in = {}, out = {};
+    if (argc != 6 || !layoutNamed(argv[2], &in) || !layoutNamed(argv[3], &out)) {
+        std::fprintf(stderr, "usage: process_bench --calls IN OUT FRAMES COUNT\n");
+        return 2;
+    }
+    const long frames = std::strtol(argv[4], nullptr, 10);
+    const long count = std::strtol(argv[5], nullptr, 10);
+    if (frames < 1 || frames > static_cast<long>(kMaxBlockFrames) || count < 1) {
+        std::fprintf(stderr, "process_bench: FRAMES must be 1 to %u and COUNT positive\n", kMaxBlockFrames);
+        return 2;
+    }
+    LockedHost host(in, out, static_cast<std::uint32_t>(frames));
+    for (long i = 0; i < count; ++i) {
+        host.Process();
+        benchmark::DoNotOptimize(host.output.data());
+        benchmark::ClobberMemory();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--calls") == 0) return RunCalls(argc, argv);
     RegisterAll();
     std::vector<char*> args = WithDefaults(argc, argv);
     int count = static_cast<int>(args.size());
