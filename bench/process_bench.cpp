@@ -2,6 +2,8 @@
 // - APOProcess over the host's own stages (no components) for input layouts of 2 to 8 channels
 //   to stereo and periods of 32 to 4096 frames, beside the memory floor (the input read
 //   once and the output written once, as a copy of what both sides share) and libswresample doing the same rematrix with the same gains;
+// - the folds to stereo at 1024 frames beside their arithmetic floor (their multiplies and adds at
+//   the widest set's vector width, at the rate measured for independent multiplies and adds);
 // - APOProcess for every other accepted pair (into quad, 5.1 and 7.1) at short and long periods,
 //   beside the memcpy floor, with every case's time per channel and frame of its wider side;
 // - each reference component on the layout it meets in the chain, 480 frames, on the kernels of
@@ -418,6 +420,13 @@ std::vector<double> StereoFoldMatrix(const Layout& in) {
     return matrix;
 }
 
+// The multiplies a frame of the fold takes: one per gain that is not zero (each with one add).
+std::uint32_t FoldTaps(const Layout& in) {
+    std::uint32_t taps = 0;
+    for (double gain : StereoFoldMatrix(in)) taps += gain != 0.0 ? 1 : 0;
+    return taps;
+}
+
 void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     AVChannelLayout inLayout = {};
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
@@ -442,6 +451,58 @@ void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     }
     swr_free(&swr);
     Record(state, Key("swresample", in, kStereo, frames));
+}
+
+// ---- The arithmetic floor of a fold
+
+// Vector multiplies and adds per nanosecond at the width of the kernels' widest set: seven
+// independent chains of multiplies and seven of adds, so neither unit waits for a result and the
+// mix is the fold's own (one multiply and one add per tap). The fastest of five runs. One body
+// for both widths (a macro: the AVX2 one must be compiled for AVX2 alone).
+constexpr long kRateIterations = 2000000;
+#define ZAVO_TIME_MULTIPLY_ADDS(Vector, multiply, add, one, factor, step)                                     \
+    double best = 0.0;                                                                                        \
+    for (int run = 0; run < 5; ++run) {                                                                       \
+        Vector m0 = one, m1 = one, m2 = one, m3 = one, m4 = one, m5 = one, m6 = one;                          \
+        Vector a0 = one, a1 = one, a2 = one, a3 = one, a4 = one, a5 = one, a6 = one;                          \
+        const auto start = std::chrono::steady_clock::now();                                                  \
+        for (long i = 0; i < kRateIterations; ++i) {                                                          \
+            m0 = multiply(m0, factor), m1 = multiply(m1, factor), m2 = multiply(m2, factor);                  \
+            m3 = multiply(m3, factor), m4 = multiply(m4, factor), m5 = multiply(m5, factor);                  \
+            m6 = multiply(m6, factor);                                                                        \
+            a0 = add(a0, step), a1 = add(a1, step), a2 = add(a2, step), a3 = add(a3, step);                   \
+            a4 = add(a4, step), a5 = add(a5, step), a6 = add(a6, step);                                       \
+            /* Keeps every chain in a register and every operation in the loop. */                            \
+            asm volatile("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3), "+x"(m4), "+x"(m5), "+x"(m6));          \
+            asm volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6));          \
+        }                                                                                                     \
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count(); \
+        best = std::max(best, 14.0 * kRateIterations / ns);                                                   \
+    }
+
+ZAVO_TARGET_AVX2 double VectorMultiplyAddsPerNsAvx2() {
+    const __m256 one = _mm256_set1_ps(1.0f), factor = _mm256_set1_ps(0.9999999f), step = _mm256_set1_ps(1e-9f);
+    ZAVO_TIME_MULTIPLY_ADDS(__m256, _mm256_mul_ps, _mm256_add_ps, one, factor, step)
+    _mm256_zeroupper();
+    return best;
+}
+
+double VectorMultiplyAddsPerNsSse2() {
+    const __m128 one = _mm_set1_ps(1.0f), factor = _mm_set1_ps(0.9999999f), step = _mm_set1_ps(1e-9f);
+    ZAVO_TIME_MULTIPLY_ADDS(__m128, _mm_mul_ps, _mm_add_ps, one, factor, step)
+    return best;
+}
+#undef ZAVO_TIME_MULTIPLY_ADDS
+
+// The lanes of the widest set's vectors, and its multiplies and adds per nanosecond.
+struct VectorRate {
+    std::uint32_t lanes;
+    double perNs;
+};
+
+VectorRate MeasureVectorRate() {
+    if (SupportedInstructionSet() == InstructionSet::kAvx2) return {8, VectorMultiplyAddsPerNsAvx2()};
+    return {4, VectorMultiplyAddsPerNsSse2()};
 }
 
 // ---- What components and delay lines add to the chain
@@ -818,6 +879,42 @@ void PrintAddedRow(const AddedCase& c, std::uint32_t frames) {
     }
 }
 
+// The folds to stereo at 1024 frames beside their arithmetic floor: every multiply and add of a
+// frame at the widest set's vector width, at the rate measured for independent multiplies and
+// adds. Also each fold's time per frame over stereo to stereo's, the copy every fold is compared
+// with.
+void PrintFoldFloors() {
+    constexpr std::uint32_t kFrames = 1024;
+    const auto find = [](const std::string& k) {
+        auto it = Results().find(k);
+        return it == Results().end() ? 0.0 : it->second / kFrames;
+    };
+    const double stereo = find(Key("apo", kStereo, kStereo, kFrames));
+    bool header = false;
+    VectorRate rate = {};
+    for (const Layout& in : kInputLayouts) {
+        const double ns = find(Key("apo", in, kStereo, kFrames));
+        const std::uint32_t taps = FoldTaps(in);
+        if (ns <= 0.0 || in.channels == 2 || taps == 0) continue;
+        if (!header) {
+            rate = MeasureVectorRate();
+            std::printf("\nfolds to stereo, %u frames: floor = (multiplies + adds of a frame) / %u lanes / %.2f vector\n"
+                        "multiplies and adds per ns (measured: independent chains, half of each)\n",
+                        kFrames, rate.lanes, rate.perNs);
+            std::printf("%-28s %9s %9s %9s %7s %9s\n", "case", "ns/frame", "mul+add", "floor", "ratio", "/stereo");
+            header = true;
+        }
+        const double floor = 2.0 * taps / rate.lanes / rate.perNs;
+        std::printf("%-28s %9.3f %9u %9.3f %7.2f", (std::string("APOProcess ") + in.name + "->stereo").c_str(), ns,
+                    2 * taps, floor, ns / floor);
+        if (stereo > 0.0) {
+            std::printf(" %9.2f\n", ns / stereo);
+        } else {
+            std::printf(" %9s\n", "-");
+        }
+    }
+}
+
 void PrintTable() {
     std::printf("\nkernels: %s (the widest this machine runs)\n", InstructionSetName(SupportedInstructionSet()));
     std::printf("%-28s %6s %11s %9s %9s   %-10s %9s %7s   %-10s %9s %7s\n", "case", "frames", "ns/period",
@@ -847,6 +944,7 @@ void PrintTable() {
     printSets("chain 2,3,4,6 7.1", kChainLabel);
     for (const AddedCase& c : kAddedCases)
         for (std::uint32_t frames : kAddedFrames) PrintAddedRow(c, frames);
+    PrintFoldFloors();
     for (std::uint32_t frames : kAddedFrames) {
         const std::string label = DelayLineLabel(frames);
         PrintRow(std::string("delay line 240 7.1 ") + InstructionSetName(active), frames, 0, SetKey(label, active),
