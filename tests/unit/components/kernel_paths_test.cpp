@@ -106,11 +106,15 @@ private:
     std::optional<ScopedFlushToZero> flush_;
 };
 
-using FirKernel = void (*)(const float*, std::uint32_t, const float*, std::uint32_t, float*);
-FirKernel FirKernelOf(InstructionSet set) {
-    const FirKernel kernels[] = {refcomp::RunSymmetricFirPlain, refcomp::RunSymmetricFirSse2,
-                                 refcomp::RunSymmetricFirAvx2};
-    return kernels[static_cast<std::uint32_t>(set)];
+// The kernel of a set, called as the dispatch calls it (the AVX2 one with its scratch).
+void RunFirKernel(InstructionSet set, const float* taps, std::uint32_t history, const float* window,
+                  std::uint32_t frames, float* output) {
+    static refcomp::FirShiftedWindows shifted;
+    if (set == InstructionSet::kAvx2) {
+        refcomp::RunSymmetricFirAvx2(taps, history, window, frames, output, &shifted);
+    } else {
+        refcomp::RunSymmetricFirSse2(taps, history, window, frames, output);
+    }
 }
 
 // Checks that the FIR kernel gives the plain loop's bits for every filter length and frame count.
@@ -125,14 +129,19 @@ TEST_P(KernelPathTest, SymmetricFirMatchesThePlainLoop) {
             filter[2] = -0.0f;
         }
         for (Specials specials : kAllSpecials) {
-            const std::vector<float> window = SpecialNoise(history + kMaxBlockFrames, taps + 11, specials);
-            for (std::uint32_t frames : kFrameCounts) {
-                // One float past the frames shows a write beyond them.
-                std::vector<float> plain(frames + 1, kGuard), fast(frames + 1, kGuard);
-                refcomp::RunSymmetricFirPlain(filter.data(), history, window.data(), frames, plain.data());
-                FirKernelOf(c.set)(filter.data(), history, window.data(), frames, fast.data());
-                ASSERT_TRUE(SameBits(plain.data(), fast.data(), frames + 1, specials))
-                    << taps << " taps, " << frames << " frames, " << SpecialsName(specials);
+            const std::vector<float> noise = SpecialNoise(history + kMaxBlockFrames + 3, taps + 11, specials);
+            // Windows that start at different offsets from a vector boundary.
+            for (std::uint32_t offset : {0u, 1u, 3u}) {
+                const float* window = noise.data() + offset;
+                for (std::uint32_t frames : kFrameCounts) {
+                    // One float past the frames shows a write beyond them.
+                    std::vector<float> plain(frames + 1, kGuard), fast(frames + 1, kGuard);
+                    refcomp::RunSymmetricFirPlain(filter.data(), history, window, frames, plain.data());
+                    RunFirKernel(c.set, filter.data(), history, window, frames, fast.data());
+                    ASSERT_TRUE(SameBits(plain.data(), fast.data(), frames + 1, specials))
+                        << taps << " taps, " << frames << " frames, offset " << offset << ", "
+                        << SpecialsName(specials);
+                }
             }
         }
     }
