@@ -151,7 +151,7 @@ using CascadeKernel = void (*)(const BiquadCoefficients&, const BiquadCoefficien
                                std::uint32_t, std::uint32_t);
 CascadeKernel CascadeKernelOf(InstructionSet set) {
     const CascadeKernel kernels[] = {refcomp::RunBiquadCascadePlain, refcomp::RunBiquadCascadeSse2,
-                                     refcomp::RunBiquadCascadeSse2};
+                                     refcomp::RunBiquadCascadeAvx2};
     return kernels[static_cast<std::uint32_t>(set)];
 }
 
