@@ -243,13 +243,43 @@ std::vector<float> ComponentOutput(int n, std::uint32_t mask, Specials specials,
     return all;
 }
 
+// Checks that the limiter's block steps give the plain loop's bits over a stream long enough to
+// wrap its delay rings several times, loud enough to be limited most of the time, at rates whose
+// look-ahead ranges from a few frames to nearly the ring, in blocks of odd lengths.
+TEST_P(KernelPathTest, PeakLimiterMatchesThePlainLoop) {
+    const PathCase c = GetParam();
+    const auto output = [](float rate, Specials specials, InstructionSet set) {
+        ScopedInstructionSet forced(set);
+        EXPECT_TRUE(forced.forced());
+        Component limiter = MakeConfigured(6, rate);
+        Channels input;
+        for (std::uint32_t p : {0u, 1u, 2u, 9u, 10u}) input[p] = SpecialNoise(9000, 7 * p + 1, specials);
+        for (float& x : input[0]) x *= 3.0f;  // far over the ceiling
+        std::vector<float> all;
+        for (std::uint32_t block : {1u, 7u, 333u, 1024u}) {
+            const Channels out = RunStream(limiter.processor.get(), 0x607, input, block);
+            for (const auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
+        }
+        return all;
+    };
+    for (float rate : {8000.0f, 48000.0f, 384000.0f}) {
+        for (Specials specials : kAllSpecials) {
+            const std::vector<float> plain = output(rate, specials, InstructionSet::kPlain);
+            const std::vector<float> fast = output(rate, specials, c.set);
+            ASSERT_EQ(plain.size(), fast.size());
+            ASSERT_TRUE(SameBits(plain.data(), fast.data(), plain.size(), specials))
+                << rate << " frames per second, " << SpecialsName(specials);
+        }
+    }
+}
+
 // Checks that the components using the kernels (2, the loudness stage, 3, the dialog equaliser,
-// and the two downmixers 4 and 5) give the plain path's bits on every layout they meet: the five stream layouts, the
+// the two downmixers 4 and 5, and 6, the limiter) give the plain path's bits on every layout they meet: the five stream layouts, the
 // upmixer's five and seven channels, and all nine slots. The kernel tests above take each kind of
 // special value on its own; here they come all together.
 TEST_P(KernelPathTest, ComponentsMatchThePlainPath) {
     const PathCase c = GetParam();
-    for (int n : {2, 3, 4, 5}) {
+    for (int n : {2, 3, 4, 5, 6}) {
         for (std::uint32_t mask : {0x3u, 0x33u, 0x107u, 0x37u, 0x3Fu, 0x637u, 0x63Fu, 0x73Fu}) {
             for (Specials specials : {Specials::kNone, Specials::kMixed}) {
                 const std::vector<float> plain = ComponentOutput(n, mask, specials, InstructionSet::kPlain);
