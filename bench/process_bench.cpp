@@ -39,6 +39,8 @@ extern "C" {
 #include <vector>
 
 #include "apo/media_type.h"
+#include "bench/bench_layouts.h"
+#include "bench/memory_floor.h"
 #include "components/reference_components.h"
 #include "lfx/delay_line.h"
 #include "lfx/effect_component.h"
@@ -53,79 +55,25 @@ extern "C" {
 
 namespace {
 
-struct Layout {
-    const char* name;
-    std::uint32_t mask;
-    std::uint32_t channels;
-};
+using bench::FloatFormat;
+using bench::k30;
+using bench::k50;
+using bench::k51;
+using bench::k70;
+using bench::k71;
+using bench::kInputLayouts;
+using bench::kPeriods;
+using bench::kQuad;
+using bench::kStereo;
+using bench::kSurround;
+using bench::kWiderPairs;
+using bench::kWiderPeriods;
+using bench::Layout;
+using bench::LayoutPair;
+using bench::Samples;
 
-const Layout kStereo = {"stereo", 0x3, 2};
-const Layout kQuad = {"quad", 0x33, 4};
-const Layout kSurround = {"surround", 0x107, 4};
-const Layout k30 = {"3.0", 0x7, 3};
-const Layout k50 = {"5.0", 0x37, 5};
-const Layout k51 = {"5.1", 0x3F, 6};
-const Layout k70 = {"7.0", 0x637, 7};
-const Layout k71 = {"7.1", 0x63F, 8};
-// Every input the host folds to stereo, 2 to 8 channels; quad and surround are both 4.
-const Layout kInputLayouts[] = {kStereo, k30, kQuad, kSurround, k50, k51, k70, k71};
-const std::uint32_t kPeriods[] = {32, 64, 128, 256, 480, 512, 1024, 2048, 4096};
-
-struct LayoutPair {
-    Layout in;
-    Layout out;
-};
-// The accepted pairs into the wider layouts: from stereo and every input with the front three.
-const LayoutPair kWiderPairs[] = {
-    {kStereo, kQuad}, {k30, kQuad}, {kSurround, kQuad}, {k50, kQuad}, {k51, kQuad}, {k70, kQuad}, {k71, kQuad},
-    {kStereo, k51},   {k30, k51},   {kSurround, k51},   {k50, k51},   {k51, k51},   {k70, k51},   {k71, k51},
-    {kStereo, k71},   {k30, k71},   {kSurround, k71},   {k50, k71},   {k51, k71},   {k70, k71},   {k71, k71},
-};
-// A short period (3 ms at 44100 or 48000 is about 144 frames), the usual one and a long one.
-const std::uint32_t kWiderPeriods[] = {128, 480, 1024};
 // The chain's usual period: 10 ms at 48000 frames per second.
 constexpr std::uint32_t kComponentFrames = 480;
-
-// Sample buffers at a fixed offset into a page. Where a buffer lands decides some copy speeds:
-// glibc's memcpy on some processors runs an order of magnitude slower when the destination lies
-// just above the source modulo 4096 bytes, and heap placement changes from run to run. Sources
-// start a page, destinations start half a page in, so every case measures the copy itself.
-class Samples {
-public:
-    static constexpr std::size_t kSourceOffset = 0;
-    static constexpr std::size_t kDestinationOffset = 2048;
-    static constexpr std::size_t kPage = 4096;
-
-    Samples(std::size_t count, std::size_t pageOffset, float value = 0.0f) : count_(count) {
-        const std::size_t bytes = (pageOffset + count * sizeof(float) + kPage - 1) / kPage * kPage;
-        memory_ = std::aligned_alloc(kPage, bytes);
-        if (memory_ == nullptr) std::abort();
-        data_ = reinterpret_cast<float*>(static_cast<char*>(memory_) + pageOffset);
-        for (std::size_t i = 0; i < count; ++i) data_[i] = value;
-    }
-    ~Samples() { std::free(memory_); }
-    Samples(const Samples&) = delete;
-    Samples& operator=(const Samples&) = delete;
-
-    float* data() { return data_; }
-    std::size_t size() const { return count_; }
-
-private:
-    void* memory_ = nullptr;
-    float* data_ = nullptr;
-    std::size_t count_ = 0;
-};
-
-UNCOMPRESSEDAUDIOFORMAT FloatFormat(const Layout& layout) {
-    UNCOMPRESSEDAUDIOFORMAT f = {};
-    f.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    f.dwSamplesPerFrame = layout.channels;
-    f.dwBytesPerSampleContainer = 4;
-    f.dwValidBitsPerSample = 32;
-    f.fFramesPerSecond = 48000.0f;
-    f.dwChannelMask = layout.mask;
-    return f;
-}
 
 // ---- Pass-through components
 
@@ -323,64 +271,13 @@ void BM_ApoProcess(benchmark::State& state, Layout in, Layout out, std::uint32_t
     Record(state, Key("apo", in, out, frames));
 }
 
-// Reads every float of `samples` once and returns their bits ORed together, so nothing is left
-// for the compiler to drop: the reads of the memory floor that no write accompanies. Four
-// accumulators keep the loads independent; 256-bit loads where the machine has AVX2, as glibc's
-// memcpy uses them there too.
-ZAVO_TARGET_AVX2 std::uint32_t ReadAllAvx2(const float* samples, std::size_t count) {
-    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
-    std::size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)));
-        b = _mm256_or_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 8)));
-        c = _mm256_or_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 16)));
-        d = _mm256_or_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 24)));
-    }
-    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    alignas(32) std::uint32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
-    _mm256_zeroupper();
-    std::uint32_t bits = 0;
-    for (std::uint32_t lane : lanes) bits |= lane;
-    for (; i < count; ++i) bits |= std::bit_cast<std::uint32_t>(samples[i]);
-    return bits;
-}
-
-std::uint32_t ReadAllSse2(const float* samples, std::size_t count) {
-    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)));
-        b = _mm_or_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 4)));
-        c = _mm_or_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 8)));
-        d = _mm_or_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 12)));
-    }
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
-    std::uint32_t bits = 0;
-    for (std::uint32_t lane : lanes) bits |= lane;
-    for (; i < count; ++i) bits |= std::bit_cast<std::uint32_t>(samples[i]);
-    return bits;
-}
-
-// The memory floor of a layout pair: every byte the host moves, moved once, and no more. The
-// host reads the input once and writes the output once, so the floor copies the bytes both sides
-// have (the output's for a fold, the input's for an expansion), then reads the rest of the input
-// or writes the rest of the output. For stereo to stereo that is one memcpy of the period; for 7.1
-// to stereo a copy of 8 bytes a frame and a read of 24 more, 40 bytes a frame moved, as the host
-// moves.
+// The memory floor: every byte the host moves, moved once (bench/memory_floor.h).
 void BM_Memcpy(benchmark::State& state, Layout in, Layout out, std::uint32_t frames) {
     Samples input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f);
     Samples output(std::size_t{frames} * out.channels, Samples::kDestinationOffset);
-    const std::size_t copied = std::min(input.size(), output.size());
-    const auto readAll = SupportedInstructionSet() == InstructionSet::kAvx2 ? ReadAllAvx2 : ReadAllSse2;
+    bench::MemoryFloor floor(&input, &output);
     for (auto _ : state) {
-        std::memcpy(output.data(), input.data(), copied * sizeof(float));
-        if (input.size() > copied) {
-            benchmark::DoNotOptimize(readAll(input.data() + copied, input.size() - copied));
-        } else if (output.size() > copied) {
-            std::memset(output.data() + copied, 0, (output.size() - copied) * sizeof(float));
-        }
+        benchmark::DoNotOptimize(floor.Move());
         benchmark::DoNotOptimize(input.data());
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
