@@ -83,14 +83,15 @@ private:
         }
     }
 
-    // The same steps a block at a time: every frame's needed gain (vector), the envelope frame by
-    // frame, then each channel delayed and limited (vector). Each frame gets the plain loop's
-    // values, since the envelope sees the same needed gains in the same order and every other
-    // step works on one sample.
+    // The same steps a block at a time: every frame's needed gain (vector), the envelope and its
+    // average's sum frame by frame, every frame's gain from the sum (vector), then each channel
+    // delayed and limited (vector). Each frame gets the plain loop's values, since the envelope
+    // sees the same needed gains in the same order and every other step works on one value.
     void RunBlock(const LimiterKernels& kernels, float* const* present, const std::uint32_t* presentPositions,
                   std::uint32_t count, std::uint32_t frames) {
         kernels.neededGains(present, count, frames, gains_);
-        for (std::uint32_t i = 0; i < frames; ++i) gains_[i] = GainFor(gains_[i]);
+        for (std::uint32_t i = 0; i < frames; ++i) sums_[i] = NextAverageSum(gains_[i]);
+        kernels.gains(sums_, window_, frames, gains_);
         for (std::uint32_t c = 0; c < count; ++c) {
             delays_[presentPositions[c]].RunBlock(present[c], delayed_, frames);
             kernels.limit(delayed_, gains_, frames, present[c]);
@@ -125,7 +126,10 @@ private:
     float NextGain(float peak) { return GainFor(NeededGain(peak)); }
 
     // Steps 2 to 4: the gain for the frame leaving the delay, from the gain a frame needs.
-    float GainFor(float needed) {
+    float GainFor(float needed) { return static_cast<float>(NextAverageSum(needed) / window_); }
+
+    // Steps 2 to 4 up to the average's sum, which divided by the window is the gain.
+    double NextAverageSum(float needed) {
         const float lowest = minimum_.Push(needed);
         const double target = lowest;
         envelope_ = target < envelope_ ? target : envelope_ + release_ * (target - envelope_);
@@ -137,7 +141,7 @@ private:
             averageSum_ = 0.0;
             for (std::uint32_t k = 0; k < window_; ++k) averageSum_ += average_[k];
         }
-        return static_cast<float>(averageSum_ / window_);
+        return averageSum_;
     }
 
     static float Limit(float sample) { return LimitSample(sample); }
@@ -152,9 +156,10 @@ private:
     std::uint32_t averageIndex_ = 0;
     double envelope_ = 1.0;
     double release_ = 0.0;
-    // Scratch of the block steps: each frame's needed gain and then its gain, and one channel's
-    // delayed samples.
+    // Scratch of the block steps: each frame's needed gain and then its gain, its average's sum,
+    // and one channel's delayed samples.
     float gains_[kMaxBlockFrames];
+    double sums_[kMaxBlockFrames];
     float delayed_[kMaxBlockFrames];
 };
 

@@ -1,6 +1,6 @@
-// The limiter's per-sample steps that do not depend on its envelope, over whole blocks: the gain
-// each frame needs (the detector) and the limited output sample (the gain applied to the delayed
-// sample, and the final clamp). The envelope between them runs frame by frame in the limiter
+// The limiter's per-sample steps that do not carry state from frame to frame, over whole blocks:
+// the gain each frame needs (the detector), each frame's gain from the envelope's average, and the
+// limited output sample (the gain applied to the delayed sample, and the final clamp). The envelope between them runs frame by frame in the limiter
 // itself. Every version gives each frame exactly what the scalar steps below give it.
 #pragma once
 
@@ -28,11 +28,14 @@ inline float LimitSample(float sample) {
 // value from 0 up as std::max takes it (a NaN sample leaves it unchanged).
 using NeededGainsKernel = void (*)(float* const* channels, std::uint32_t count, std::uint32_t frames,
                                    float* needed);
+// gains[i] = the float nearest sums[i] / window: the average of the envelope over the window.
+using GainsKernel = void (*)(const double* sums, std::uint32_t window, std::uint32_t frames, float* gains);
 // output[i] = LimitSample(delayed[i] * gains[i]).
 using LimitKernel = void (*)(const float* delayed, const float* gains, std::uint32_t frames, float* output);
 
 struct LimiterKernels {
     NeededGainsKernel neededGains;
+    GainsKernel gains;
     LimitKernel limit;
 };
 
@@ -46,7 +49,7 @@ inline float PeakOfFrame(float* const* channels, std::uint32_t count, std::uint3
     return peak;
 }
 
-// Four (SSE2) or eight (AVX2) frames at a time.
+// Four (SSE2) or eight (AVX2) frames at a time; the gains two or four.
 extern const LimiterKernels kLimiterKernelsSse2;
 extern const LimiterKernels kLimiterKernelsAvx2;
 

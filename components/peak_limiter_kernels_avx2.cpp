@@ -26,6 +26,16 @@ ZAVO_TARGET_AVX2 void NeededGains(float* const* channels, std::uint32_t count, s
     for (; i < frames; ++i) needed[i] = NeededGain(PeakOfFrame(channels, count, i));
 }
 
+ZAVO_TARGET_AVX2 void Gains(const double* sums, std::uint32_t window, std::uint32_t frames, float* gains) {
+    const double length = window;
+    const __m256d divisor = _mm256_set1_pd(length);
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+        _mm_storeu_ps(gains + i, _mm256_cvtpd_ps(_mm256_div_pd(_mm256_loadu_pd(sums + i), divisor)));
+    _mm256_zeroupper();
+    for (; i < frames; ++i) gains[i] = static_cast<float>(sums[i] / length);
+}
+
 ZAVO_TARGET_AVX2 void Limit(const float* delayed, const float* gains, std::uint32_t frames, float* output) {
     const __m256 ceiling = _mm256_set1_ps(kLimiterCeiling);
     const __m256 sign = _mm256_set1_ps(-0.0f);
@@ -44,6 +54,6 @@ ZAVO_TARGET_AVX2 void Limit(const float* delayed, const float* gains, std::uint3
 
 }  // namespace
 
-const LimiterKernels kLimiterKernelsAvx2 = {NeededGains, Limit};
+const LimiterKernels kLimiterKernelsAvx2 = {NeededGains, Gains, Limit};
 
 }  // namespace refcomp

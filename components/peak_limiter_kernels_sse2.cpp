@@ -28,6 +28,15 @@ void NeededGains(float* const* channels, std::uint32_t count, std::uint32_t fram
     for (; i < frames; ++i) needed[i] = NeededGain(PeakOfFrame(channels, count, i));
 }
 
+void Gains(const double* sums, std::uint32_t window, std::uint32_t frames, float* gains) {
+    const double length = window;
+    const __m128d divisor = _mm_set1_pd(length);
+    std::uint32_t i = 0;
+    for (; i + 2 <= frames; i += 2)
+        _mm_storel_pi(reinterpret_cast<__m64*>(gains + i), _mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sums + i), divisor)));
+    for (; i < frames; ++i) gains[i] = static_cast<float>(sums[i] / length);
+}
+
 void Limit(const float* delayed, const float* gains, std::uint32_t frames, float* output) {
     const __m128 ceiling = _mm_set1_ps(kLimiterCeiling);
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -45,6 +54,6 @@ void Limit(const float* delayed, const float* gains, std::uint32_t frames, float
 
 }  // namespace
 
-const LimiterKernels kLimiterKernelsSse2 = {NeededGains, Limit};
+const LimiterKernels kLimiterKernelsSse2 = {NeededGains, Gains, Limit};
 
 }  // namespace refcomp
