@@ -38,10 +38,11 @@ ZAVO_TARGET_AVX2 inline StateQuad LoadStates(const CascadeChannel* channels, Biq
 
 ZAVO_TARGET_AVX2 inline void StoreStates(const StateQuad& s, const CascadeChannel* channels,
                                          BiquadState* CascadeChannel::*section) {
-    alignas(32) double z1[4];
-    alignas(32) double z2[4];
-    _mm256_store_pd(z1, s.z1);
-    _mm256_store_pd(z2, s.z2);
+    // Unaligned stores: the 64-bit Windows compiler does not promise 32-byte stack alignment.
+    double z1[4];
+    double z2[4];
+    _mm256_storeu_pd(z1, s.z1);
+    _mm256_storeu_pd(z2, s.z2);
     for (int k = 0; k < 4; ++k) *(channels[k].*section) = {z1[k], z2[k]};
 }
 
