@@ -46,8 +46,8 @@ void RunSymmetricFirPlain(const float* taps, std::uint32_t historyLength, const 
 // taps run innermost, so each tap costs two loads per vector and no load or store of the sums.
 void RunSymmetricFirSse2(const float* taps, std::uint32_t historyLength, const float* window,
                          std::uint32_t frames, float* output);
-// Register-blocked like the SSE2 version, every load an aligned one from the window's shifted
-// copies, which it writes into `shifted` first.
+// Register-blocked like the SSE2 version but twelve vectors of frames at a time, every load an
+// aligned one from the window's shifted copies, which it writes into `shifted` first.
 ZAVO_TARGET_AVX2 void RunSymmetricFirAvx2(const float* taps, std::uint32_t historyLength,
                                           const float* window, std::uint32_t frames, float* output,
                                           FirShiftedWindows* shifted);

@@ -129,9 +129,12 @@ TEST_P(KernelPathTest, SymmetricFirMatchesThePlainLoop) {
             filter[2] = -0.0f;
         }
         for (Specials specials : kAllSpecials) {
-            const std::vector<float> noise = SpecialNoise(history + kMaxBlockFrames + 3, taps + 11, specials);
-            // Windows that start at different offsets from a vector boundary.
-            for (std::uint32_t offset : {0u, 1u, 3u}) {
+            const std::vector<float> noise = SpecialNoise(history + kMaxBlockFrames + 11, taps + 11, specials);
+            // Windows that start on a 32-byte boundary (the AVX2 filter reads those in place) and
+            // one and three floats after one.
+            const auto address = reinterpret_cast<std::uintptr_t>(noise.data());
+            const std::uint32_t aligned = static_cast<std::uint32_t>((32 - address % 32) % 32 / sizeof(float));
+            for (std::uint32_t offset : {aligned, aligned + 1, aligned + 3}) {
                 const float* window = noise.data() + offset;
                 for (std::uint32_t frames : kFrameCounts) {
                     // One float past the frames shows a write beyond them.
