@@ -117,12 +117,17 @@ ZAVO_TARGET_AVX2 void RunTwoQuads(const SectionCoefficients& first, const Sectio
     ChannelQuad quad1 = LoadQuad(channels + 4);
     std::uint32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
+        // Written out frame by frame, not as a loop, so the frames stay in registers.
         FourFrames f0 = LoadFourFrames(quad0, i);
         FourFrames f1 = LoadFourFrames(quad1, i);
-        for (int k = 0; k < 4; ++k) {
-            f0.frame[k] = RunFrame(first, second, quad0, f0.frame[k]);
-            f1.frame[k] = RunFrame(first, second, quad1, f1.frame[k]);
-        }
+        f0.frame[0] = RunFrame(first, second, quad0, f0.frame[0]);
+        f1.frame[0] = RunFrame(first, second, quad1, f1.frame[0]);
+        f0.frame[1] = RunFrame(first, second, quad0, f0.frame[1]);
+        f1.frame[1] = RunFrame(first, second, quad1, f1.frame[1]);
+        f0.frame[2] = RunFrame(first, second, quad0, f0.frame[2]);
+        f1.frame[2] = RunFrame(first, second, quad1, f1.frame[2]);
+        f0.frame[3] = RunFrame(first, second, quad0, f0.frame[3]);
+        f1.frame[3] = RunFrame(first, second, quad1, f1.frame[3]);
         StoreFourFrames(quad0, i, f0);
         StoreFourFrames(quad1, i, f1);
     }
@@ -141,7 +146,10 @@ ZAVO_TARGET_AVX2 void RunOneQuad(const SectionCoefficients& first, const Section
     std::uint32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
         FourFrames f = LoadFourFrames(quad, i);
-        for (int k = 0; k < 4; ++k) f.frame[k] = RunFrame(first, second, quad, f.frame[k]);
+        f.frame[0] = RunFrame(first, second, quad, f.frame[0]);
+        f.frame[1] = RunFrame(first, second, quad, f.frame[1]);
+        f.frame[2] = RunFrame(first, second, quad, f.frame[2]);
+        f.frame[3] = RunFrame(first, second, quad, f.frame[3]);
         StoreFourFrames(quad, i, f);
     }
     for (; i < frames; ++i) RunOneFrame(first, second, quad, i);
