@@ -1,7 +1,9 @@
 // The processing benchmark. It prints one table:
 // - APOProcess over the host's own stages (no components) for input layouts of 2 to 8 channels
-//   to stereo and periods of 32 to 4096 frames, beside the physical floor (memcpy of the same
-//   interleaved bytes) and libswresample doing the same rematrix with the same gains;
+//   to stereo and periods of 32 to 4096 frames, beside the memory floor (the input read
+//   once and the output written once, as a copy of what both sides share) and libswresample doing the same rematrix with the same gains;
+// - the folds to stereo at 1024 frames beside their arithmetic floor (their multiplies and adds at
+//   the widest set's vector width, at the rate measured for independent multiplies and adds);
 // - APOProcess for every other accepted pair (into quad, 5.1 and 7.1) at short and long periods,
 //   beside the memcpy floor, with every case's time per channel and frame of its wider side;
 // - each reference component on the layout it meets in the chain, 480 frames, on the kernels of
@@ -15,6 +17,7 @@
 // - one delay line of 240 frames on a 7.1 block, on each instruction set's exchange.
 // Every figure is the fastest of the repetitions (5 unless --benchmark_repetitions says otherwise).
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -36,6 +39,8 @@ extern "C" {
 #include <vector>
 
 #include "apo/media_type.h"
+#include "bench/bench_layouts.h"
+#include "bench/memory_floor.h"
 #include "components/reference_components.h"
 #include "lfx/delay_line.h"
 #include "lfx/effect_component.h"
@@ -50,79 +55,25 @@ extern "C" {
 
 namespace {
 
-struct Layout {
-    const char* name;
-    std::uint32_t mask;
-    std::uint32_t channels;
-};
+using bench::FloatFormat;
+using bench::k30;
+using bench::k50;
+using bench::k51;
+using bench::k70;
+using bench::k71;
+using bench::kInputLayouts;
+using bench::kPeriods;
+using bench::kQuad;
+using bench::kStereo;
+using bench::kSurround;
+using bench::kWiderPairs;
+using bench::kWiderPeriods;
+using bench::Layout;
+using bench::LayoutPair;
+using bench::Samples;
 
-const Layout kStereo = {"stereo", 0x3, 2};
-const Layout kQuad = {"quad", 0x33, 4};
-const Layout kSurround = {"surround", 0x107, 4};
-const Layout k30 = {"3.0", 0x7, 3};
-const Layout k50 = {"5.0", 0x37, 5};
-const Layout k51 = {"5.1", 0x3F, 6};
-const Layout k70 = {"7.0", 0x637, 7};
-const Layout k71 = {"7.1", 0x63F, 8};
-// Every input the host folds to stereo, 2 to 8 channels; quad and surround are both 4.
-const Layout kInputLayouts[] = {kStereo, k30, kQuad, kSurround, k50, k51, k70, k71};
-const std::uint32_t kPeriods[] = {32, 64, 128, 256, 480, 512, 1024, 2048, 4096};
-
-struct LayoutPair {
-    Layout in;
-    Layout out;
-};
-// The accepted pairs into the wider layouts: from stereo and every input with the front three.
-const LayoutPair kWiderPairs[] = {
-    {kStereo, kQuad}, {k30, kQuad}, {kSurround, kQuad}, {k50, kQuad}, {k51, kQuad}, {k70, kQuad}, {k71, kQuad},
-    {kStereo, k51},   {k30, k51},   {kSurround, k51},   {k50, k51},   {k51, k51},   {k70, k51},   {k71, k51},
-    {kStereo, k71},   {k30, k71},   {kSurround, k71},   {k50, k71},   {k51, k71},   {k70, k71},   {k71, k71},
-};
-// A short period (3 ms at 44100 or 48000 is about 144 frames), the usual one and a long one.
-const std::uint32_t kWiderPeriods[] = {128, 480, 1024};
 // The chain's usual period: 10 ms at 48000 frames per second.
 constexpr std::uint32_t kComponentFrames = 480;
-
-// Sample buffers at a fixed offset into a page. Where a buffer lands decides some copy speeds:
-// glibc's memcpy on some processors runs an order of magnitude slower when the destination lies
-// just above the source modulo 4096 bytes, and heap placement changes from run to run. Sources
-// start a page, destinations start half a page in, so every case measures the copy itself.
-class Samples {
-public:
-    static constexpr std::size_t kSourceOffset = 0;
-    static constexpr std::size_t kDestinationOffset = 2048;
-    static constexpr std::size_t kPage = 4096;
-
-    Samples(std::size_t count, std::size_t pageOffset, float value = 0.0f) : count_(count) {
-        const std::size_t bytes = (pageOffset + count * sizeof(float) + kPage - 1) / kPage * kPage;
-        memory_ = std::aligned_alloc(kPage, bytes);
-        if (memory_ == nullptr) std::abort();
-        data_ = reinterpret_cast<float*>(static_cast<char*>(memory_) + pageOffset);
-        for (std::size_t i = 0; i < count; ++i) data_[i] = value;
-    }
-    ~Samples() { std::free(memory_); }
-    Samples(const Samples&) = delete;
-    Samples& operator=(const Samples&) = delete;
-
-    float* data() { return data_; }
-    std::size_t size() const { return count_; }
-
-private:
-    void* memory_ = nullptr;
-    float* data_ = nullptr;
-    std::size_t count_ = 0;
-};
-
-UNCOMPRESSEDAUDIOFORMAT FloatFormat(const Layout& layout) {
-    UNCOMPRESSEDAUDIOFORMAT f = {};
-    f.guidFormatType = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    f.dwSamplesPerFrame = layout.channels;
-    f.dwBytesPerSampleContainer = 4;
-    f.dwValidBitsPerSample = 32;
-    f.fFramesPerSecond = 48000.0f;
-    f.dwChannelMask = layout.mask;
-    return f;
-}
 
 // ---- Pass-through components
 
@@ -320,19 +271,15 @@ void BM_ApoProcess(benchmark::State& state, Layout in, Layout out, std::uint32_t
     Record(state, Key("apo", in, out, frames));
 }
 
+// The memory floor: every byte the host moves, moved once (bench/memory_floor.h).
 void BM_Memcpy(benchmark::State& state, Layout in, Layout out, std::uint32_t frames) {
-    const std::size_t wider = std::max(in.channels, out.channels);
-    Samples input(std::size_t{frames} * wider, Samples::kSourceOffset, 0.1f);
+    Samples input(std::size_t{frames} * in.channels, Samples::kSourceOffset, 0.1f);
     Samples output(std::size_t{frames} * out.channels, Samples::kDestinationOffset);
-    Samples sink(std::size_t{frames} * in.channels, Samples::kDestinationOffset);
+    bench::MemoryFloor floor(&input, &output);
     for (auto _ : state) {
-        // The same bytes the host reads and writes: the input once, the output once.
-        std::memcpy(output.data(), input.data(), output.size() * sizeof(float));
+        benchmark::DoNotOptimize(floor.Move());
         benchmark::DoNotOptimize(input.data());
-        if (in.channels != out.channels) {
-            std::memcpy(sink.data(), input.data(), sink.size() * sizeof(float));
-            benchmark::DoNotOptimize(sink.data());
-        }
+        benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
     Record(state, Key("memcpy", in, out, frames));
@@ -370,6 +317,13 @@ std::vector<double> StereoFoldMatrix(const Layout& in) {
     return matrix;
 }
 
+// The multiplies a frame of the fold takes: one per gain that is not zero (each with one add).
+std::uint32_t FoldTaps(const Layout& in) {
+    std::uint32_t taps = 0;
+    for (double gain : StereoFoldMatrix(in)) taps += gain != 0.0 ? 1 : 0;
+    return taps;
+}
+
 void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     AVChannelLayout inLayout = {};
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
@@ -394,6 +348,58 @@ void BM_Swresample(benchmark::State& state, Layout in, std::uint32_t frames) {
     }
     swr_free(&swr);
     Record(state, Key("swresample", in, kStereo, frames));
+}
+
+// ---- The arithmetic floor of a fold
+
+// Vector multiplies and adds per nanosecond at the width of the kernels' widest set: seven
+// independent chains of multiplies and seven of adds, so neither unit waits for a result and the
+// mix is the fold's own (one multiply and one add per tap). The fastest of five runs. One body
+// for both widths (a macro: the AVX2 one must be compiled for AVX2 alone).
+constexpr long kRateIterations = 2000000;
+#define ZAVO_TIME_MULTIPLY_ADDS(Vector, multiply, add, one, factor, step)                                     \
+    double best = 0.0;                                                                                        \
+    for (int run = 0; run < 5; ++run) {                                                                       \
+        Vector m0 = one, m1 = one, m2 = one, m3 = one, m4 = one, m5 = one, m6 = one;                          \
+        Vector a0 = one, a1 = one, a2 = one, a3 = one, a4 = one, a5 = one, a6 = one;                          \
+        const auto start = std::chrono::steady_clock::now();                                                  \
+        for (long i = 0; i < kRateIterations; ++i) {                                                          \
+            m0 = multiply(m0, factor), m1 = multiply(m1, factor), m2 = multiply(m2, factor);                  \
+            m3 = multiply(m3, factor), m4 = multiply(m4, factor), m5 = multiply(m5, factor);                  \
+            m6 = multiply(m6, factor);                                                                        \
+            a0 = add(a0, step), a1 = add(a1, step), a2 = add(a2, step), a3 = add(a3, step);                   \
+            a4 = add(a4, step), a5 = add(a5, step), a6 = add(a6, step);                                       \
+            /* Keeps every chain in a register and every operation in the loop. */                            \
+            asm volatile("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3), "+x"(m4), "+x"(m5), "+x"(m6));          \
+            asm volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6));          \
+        }                                                                                                     \
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count(); \
+        best = std::max(best, 14.0 * kRateIterations / ns);                                                   \
+    }
+
+ZAVO_TARGET_AVX2 double VectorMultiplyAddsPerNsAvx2() {
+    const __m256 one = _mm256_set1_ps(1.0f), factor = _mm256_set1_ps(0.9999999f), step = _mm256_set1_ps(1e-9f);
+    ZAVO_TIME_MULTIPLY_ADDS(__m256, _mm256_mul_ps, _mm256_add_ps, one, factor, step)
+    _mm256_zeroupper();
+    return best;
+}
+
+double VectorMultiplyAddsPerNsSse2() {
+    const __m128 one = _mm_set1_ps(1.0f), factor = _mm_set1_ps(0.9999999f), step = _mm_set1_ps(1e-9f);
+    ZAVO_TIME_MULTIPLY_ADDS(__m128, _mm_mul_ps, _mm_add_ps, one, factor, step)
+    return best;
+}
+#undef ZAVO_TIME_MULTIPLY_ADDS
+
+// The lanes of the widest set's vectors, and its multiplies and adds per nanosecond.
+struct VectorRate {
+    std::uint32_t lanes;
+    double perNs;
+};
+
+VectorRate MeasureVectorRate() {
+    if (SupportedInstructionSet() == InstructionSet::kAvx2) return {8, VectorMultiplyAddsPerNsAvx2()};
+    return {4, VectorMultiplyAddsPerNsSse2()};
 }
 
 // ---- What components and delay lines add to the chain
@@ -770,6 +776,42 @@ void PrintAddedRow(const AddedCase& c, std::uint32_t frames) {
     }
 }
 
+// The folds to stereo at 1024 frames beside their arithmetic floor: every multiply and add of a
+// frame at the widest set's vector width, at the rate measured for independent multiplies and
+// adds. Also each fold's time per frame over stereo to stereo's, the copy every fold is compared
+// with.
+void PrintFoldFloors() {
+    constexpr std::uint32_t kFrames = 1024;
+    const auto find = [](const std::string& k) {
+        auto it = Results().find(k);
+        return it == Results().end() ? 0.0 : it->second / kFrames;
+    };
+    const double stereo = find(Key("apo", kStereo, kStereo, kFrames));
+    bool header = false;
+    VectorRate rate = {};
+    for (const Layout& in : kInputLayouts) {
+        const double ns = find(Key("apo", in, kStereo, kFrames));
+        const std::uint32_t taps = FoldTaps(in);
+        if (ns <= 0.0 || in.channels == 2 || taps == 0) continue;
+        if (!header) {
+            rate = MeasureVectorRate();
+            std::printf("\nfolds to stereo, %u frames: floor = (multiplies + adds of a frame) / %u lanes / %.2f vector\n"
+                        "multiplies and adds per ns (measured: independent chains, half of each)\n",
+                        kFrames, rate.lanes, rate.perNs);
+            std::printf("%-28s %9s %9s %9s %7s %9s\n", "case", "ns/frame", "mul+add", "floor", "ratio", "/stereo");
+            header = true;
+        }
+        const double floor = 2.0 * taps / rate.lanes / rate.perNs;
+        std::printf("%-28s %9.3f %9u %9.3f %7.2f", (std::string("APOProcess ") + in.name + "->stereo").c_str(), ns,
+                    2 * taps, floor, ns / floor);
+        if (stereo > 0.0) {
+            std::printf(" %9.2f\n", ns / stereo);
+        } else {
+            std::printf(" %9s\n", "-");
+        }
+    }
+}
+
 void PrintTable() {
     std::printf("\nkernels: %s (the widest this machine runs)\n", InstructionSetName(SupportedInstructionSet()));
     std::printf("%-28s %6s %11s %9s %9s   %-10s %9s %7s   %-10s %9s %7s\n", "case", "frames", "ns/period",
@@ -799,6 +841,7 @@ void PrintTable() {
     printSets("chain 2,3,4,6 7.1", kChainLabel);
     for (const AddedCase& c : kAddedCases)
         for (std::uint32_t frames : kAddedFrames) PrintAddedRow(c, frames);
+    PrintFoldFloors();
     for (std::uint32_t frames : kAddedFrames) {
         const std::string label = DelayLineLabel(frames);
         PrintRow(std::string("delay line 240 7.1 ") + InstructionSetName(active), frames, 0, SetKey(label, active),
@@ -826,9 +869,43 @@ std::vector<char*> WithDefaults(int argc, char** argv) {
     return args;
 }
 
+// `process_bench --calls IN OUT FRAMES COUNT`: COUNT APOProcess calls of FRAMES frames on a host
+// without components, IN and OUT named as in the table ("stereo", "7.1", ...), and nothing else,
+// for counting instructions per call under callgrind (bench/fixed_cost.sh). Exit status 2 on bad
+// arguments.
+int RunCalls(int argc, char** argv) {
+    const auto layoutNamed = [](const char* name, Layout* layout) {
+        for (const Layout& l : kInputLayouts) {
+            if (std::strcmp(l.name, name) != 0) continue;
+            *layout = l;
+            return true;
+        }
+        return false;
+    };
+    Layout in = {}, out = {};
+    if (argc != 6 || !layoutNamed(argv[2], &in) || !layoutNamed(argv[3], &out)) {
+        std::fprintf(stderr, "usage: process_bench --calls IN OUT FRAMES COUNT\n");
+        return 2;
+    }
+    const long frames = std::strtol(argv[4], nullptr, 10);
+    const long count = std::strtol(argv[5], nullptr, 10);
+    if (frames < 1 || frames > static_cast<long>(kMaxBlockFrames) || count < 1) {
+        std::fprintf(stderr, "process_bench: FRAMES must be 1 to %u and COUNT positive\n", kMaxBlockFrames);
+        return 2;
+    }
+    LockedHost host(in, out, static_cast<std::uint32_t>(frames));
+    for (long i = 0; i < count; ++i) {
+        host.Process();
+        benchmark::DoNotOptimize(host.output.data());
+        benchmark::ClobberMemory();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--calls") == 0) return RunCalls(argc, argv);
     RegisterAll();
     std::vector<char*> args = WithDefaults(argc, argv);
     int count = static_cast<int>(args.size());

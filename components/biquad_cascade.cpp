@@ -8,11 +8,8 @@ void RunBiquadCascade(const BiquadCoefficients& first, const BiquadCoefficients&
                       const CascadeChannel* channels, std::uint32_t count, std::uint32_t frames) {
     using Kernel = void (*)(const BiquadCoefficients&, const BiquadCoefficients&, const CascadeChannel*,
                             std::uint32_t, std::uint32_t);
-    // AVX2 runs the SSE2 kernel: with two vectors in flight it already takes about a fifth of
-    // the plain loop's time for 7.1. Four channels per AVX2 vector, with the four-frame transposes
-    // they need, measured under a tenth faster still, not worth a third version.
     static constexpr Kernel kKernels[kInstructionSetCount] = {RunBiquadCascadePlain, RunBiquadCascadeSse2,
-                                                              RunBiquadCascadeSse2};
+                                                              RunBiquadCascadeAvx2};
     SelectKernel(kKernels)(first, second, channels, count, frames);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "components/biquad.h"
+#include "platform/cpu_features.h"
 
 namespace refcomp {
 
@@ -28,5 +29,10 @@ void RunBiquadCascadePlain(const BiquadCoefficients& first, const BiquadCoeffici
 // can fill. A last odd channel runs as in the plain version.
 void RunBiquadCascadeSse2(const BiquadCoefficients& first, const BiquadCoefficients& second,
                           const CascadeChannel* channels, std::uint32_t count, std::uint32_t frames);
+// Four channels per AVX2 double vector, two vectors in flight, each group of four frames
+// transposed in and out; the last one to three channels as in the SSE2 version.
+ZAVO_TARGET_AVX2 void RunBiquadCascadeAvx2(const BiquadCoefficients& first, const BiquadCoefficients& second,
+                                           const CascadeChannel* channels, std::uint32_t count,
+                                           std::uint32_t frames);
 
 }  // namespace refcomp

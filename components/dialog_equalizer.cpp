@@ -56,7 +56,7 @@ public:
             }
             const float* window = history_[p].Load(samples, frames, history);
             if (p == kFrontLeft || p == kFrontRight || p == kFrontCenter) {
-                RunSymmetricFir(taps_, history, window, frames, samples);
+                RunSymmetricFir(taps_, history, window, frames, samples, &shifted_);
             } else {
                 std::copy(window + history / 2, window + history / 2 + frames, samples);
             }
@@ -91,6 +91,8 @@ private:
     float taps_[kMaxFirTaps];
     // One history per speaker position, so any present channel can be filtered or delayed.
     FirHistory history_[kSpeakerPositionCount];
+    // Scratch of the AVX2 filter, shared by the channels.
+    FirShiftedWindows shifted_;
     std::atomic<std::uint32_t> boostDecibels_{kDefaultBoostDecibels};
     std::atomic<std::uint32_t> boostChanged_{0};
 };

@@ -28,7 +28,8 @@ public:
     void Advance(std::uint32_t frames, std::uint32_t historyLength);
 
 private:
-    float window_[kMaxHistory + kMaxBlockFrames];
+    // On a 32-byte boundary, so the AVX2 filter can load the window itself without a copy.
+    alignas(32) float window_[kMaxHistory + kMaxBlockFrames];
     bool clear_ = true;
 };
 

@@ -45,6 +45,29 @@ public:
         return output;
     }
 
+    // Run over a block: delayed[i] is what Run(input[i]) returns, called for i = 0 to frames - 1,
+    // and the ring is left as those calls leave it. In stretches that neither wrap the ring nor
+    // read a slot that a later write of the same stretch would overwrite first, each one copy in
+    // and one copy out. `input` and `delayed` must not overlap.
+    void RunBlock(const float* input, float* delayed, std::uint32_t frames) {
+        constexpr std::uint32_t kMask = Capacity - 1;
+        std::uint32_t done = 0;
+        while (done < frames) {
+            const std::uint32_t read = (write_ - delay_) & kMask;
+            // Within one stretch every read comes after the writes that precede it in Run's order:
+            // writes go first, and a stretch of at most Capacity - delay frames never writes the
+            // slot it reads later on.
+            std::uint32_t n = std::min(frames - done, Capacity - delay_);
+            n = std::min(n, Capacity - write_);
+            n = std::min(n, Capacity - read);
+            std::copy(input + done, input + done + n, ring_ + write_);
+            std::copy(ring_ + read, ring_ + read + n, delayed + done);
+            write_ = (write_ + n) & kMask;
+            done += n;
+        }
+        if (frames != 0) clear_ = false;
+    }
+
 private:
     float ring_[Capacity];
     std::uint32_t write_ = 0;

@@ -12,6 +12,11 @@
 //    straight ramp across the look-ahead. Every value averaged is at most the gain a delayed
 //    frame needs when it leaves the window, so the average is too.
 // A final clamp only catches the rounding of the running sum and replaces a NaN with silence.
+//
+// Steps 2 to 4 carry state from frame to frame; step 1 and the delayed, limited output do not. The
+// fast sets run step 1 over the whole block in vectors, then the envelope frame by frame, then the
+// output channel by channel in vectors (peak_limiter_kernels.h); the plain set runs the reference
+// loop frame by frame.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +25,7 @@
 #include "components/component_factories.h"
 #include "components/component_object.h"
 #include "components/frame_delay.h"
+#include "components/peak_limiter_kernels.h"
 #include "components/sliding_minimum.h"
 #include "components/stream_rate.h"
 
@@ -27,7 +33,6 @@ namespace refcomp {
 
 namespace {
 
-constexpr float kCeiling = 0.89125094f;  // -1 dBFS
 constexpr double kLookAheadSeconds = 0.005;
 constexpr double kReleaseSeconds = 0.100;
 // A window of look-ahead + 1 frames: 1921 at the highest rate.
@@ -54,15 +59,45 @@ public:
             presentPositions[count] = p;
             ++count;
         }
-        for (std::uint32_t i = 0; i < input->frameCount; ++i) {
-            const float gain = NextGain(Peak(present, count, i));
-            for (std::uint32_t c = 0; c < count; ++c)
-                present[c][i] = Limit(delays_[presentPositions[c]].Run(present[c][i]) * gain);
+        const LimiterKernels* kernels = SelectKernel(kKernels);
+        if (kernels == nullptr) {
+            RunPlain(present, presentPositions, count, input->frameCount);
+        } else {
+            RunBlock(*kernels, present, presentPositions, count, input->frameCount);
         }
         return S_OK;
     }
 
 private:
+    // The plain set runs the reference loop, frame by frame; the others the block steps.
+    static constexpr const LimiterKernels* kKernels[kInstructionSetCount] = {nullptr, &kLimiterKernelsSse2,
+                                                                             &kLimiterKernelsAvx2};
+
+    // The reference: each frame's gain, then each channel's delayed sample limited with it.
+    void RunPlain(float* const* present, const std::uint32_t* presentPositions, std::uint32_t count,
+                  std::uint32_t frames) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float gain = NextGain(Peak(present, count, i));
+            for (std::uint32_t c = 0; c < count; ++c)
+                present[c][i] = Limit(delays_[presentPositions[c]].Run(present[c][i]) * gain);
+        }
+    }
+
+    // The same steps a block at a time: every frame's needed gain (vector), the envelope and its
+    // average's sum frame by frame, every frame's gain from the sum (vector), then each channel
+    // delayed and limited (vector). Each frame gets the plain loop's values, since the envelope
+    // sees the same needed gains in the same order and every other step works on one value.
+    void RunBlock(const LimiterKernels& kernels, float* const* present, const std::uint32_t* presentPositions,
+                  std::uint32_t count, std::uint32_t frames) {
+        kernels.neededGains(present, count, frames, gains_);
+        for (std::uint32_t i = 0; i < frames; ++i) sums_[i] = NextAverageSum(gains_[i]);
+        kernels.gains(sums_, window_, frames, gains_);
+        for (std::uint32_t c = 0; c < count; ++c) {
+            delays_[presentPositions[c]].RunBlock(present[c], delayed_, frames);
+            kernels.limit(delayed_, gains_, frames, present[c]);
+        }
+    }
+
     void Configure(double rate, const UNCOMPRESSEDAUDIOFORMAT&,
                    const UNCOMPRESSEDAUDIOFORMAT&) override {
         SetUp(rate);
@@ -88,8 +123,13 @@ private:
     }
 
     // Steps 1 to 4 for one frame; returns the gain for the frame leaving the delay.
-    float NextGain(float peak) {
-        const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
+    float NextGain(float peak) { return GainFor(NeededGain(peak)); }
+
+    // Steps 2 to 4: the gain for the frame leaving the delay, from the gain a frame needs.
+    float GainFor(float needed) { return static_cast<float>(NextAverageSum(needed) / window_); }
+
+    // Steps 2 to 4 up to the average's sum, which divided by the window is the gain.
+    double NextAverageSum(float needed) {
         const float lowest = minimum_.Push(needed);
         const double target = lowest;
         envelope_ = target < envelope_ ? target : envelope_ + release_ * (target - envelope_);
@@ -101,14 +141,10 @@ private:
             averageSum_ = 0.0;
             for (std::uint32_t k = 0; k < window_; ++k) averageSum_ += average_[k];
         }
-        return static_cast<float>(averageSum_ / window_);
+        return averageSum_;
     }
 
-    static float Limit(float sample) {
-        if (std::fabs(sample) <= kCeiling) return sample;
-        if (std::isnan(sample)) return 0.0f;
-        return std::copysign(kCeiling, sample);
-    }
+    static float Limit(float sample) { return LimitSample(sample); }
 
     std::uint32_t window_ = 1;
     FrameDelay<kWindowCapacity> delays_[kSpeakerPositionCount];
@@ -120,6 +156,11 @@ private:
     std::uint32_t averageIndex_ = 0;
     double envelope_ = 1.0;
     double release_ = 0.0;
+    // Scratch of the block steps: each frame's needed gain and then its gain, its average's sum,
+    // and one channel's delayed samples.
+    float gains_[kMaxBlockFrames];
+    double sums_[kMaxBlockFrames];
+    float delayed_[kMaxBlockFrames];
 };
 
 }  // namespace

@@ -2,12 +2,26 @@
 
 namespace refcomp {
 
+namespace {
+
+// The plain and SSE2 versions need no scratch.
+void RunPlain(const float* taps, std::uint32_t historyLength, const float* window, std::uint32_t frames,
+              float* output, FirShiftedWindows*) {
+    RunSymmetricFirPlain(taps, historyLength, window, frames, output);
+}
+
+void RunSse2(const float* taps, std::uint32_t historyLength, const float* window, std::uint32_t frames,
+             float* output, FirShiftedWindows*) {
+    RunSymmetricFirSse2(taps, historyLength, window, frames, output);
+}
+
+}  // namespace
+
 void RunSymmetricFir(const float* taps, std::uint32_t historyLength, const float* window,
-                     std::uint32_t frames, float* output) {
-    using Kernel = void (*)(const float*, std::uint32_t, const float*, std::uint32_t, float*);
-    static constexpr Kernel kKernels[kInstructionSetCount] = {RunSymmetricFirPlain, RunSymmetricFirSse2,
-                                                              RunSymmetricFirAvx2};
-    SelectKernel(kKernels)(taps, historyLength, window, frames, output);
+                     std::uint32_t frames, float* output, FirShiftedWindows* shifted) {
+    using Kernel = void (*)(const float*, std::uint32_t, const float*, std::uint32_t, float*, FirShiftedWindows*);
+    static constexpr Kernel kKernels[kInstructionSetCount] = {RunPlain, RunSse2, RunSymmetricFirAvx2};
+    SelectKernel(kKernels)(taps, historyLength, window, frames, output, shifted);
 }
 
 void RunSymmetricFirPlain(const float* taps, std::uint32_t historyLength, const float* window,

@@ -37,12 +37,32 @@ inline bool ChainLeavesBlockAlone(bool anyComponent, std::uint32_t fadeRequested
 DirectPlan BuildDirectPlan(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
 
 // The plan of the stream's layout, kept until the stream is locked again or the remixer's matrix
-// changes.
+// changes; and whether the last full check let the direct path take the pieces that follow.
 class DirectPath {
 public:
     // Drops the plan; LockForProcess calls it once the channel maps are built, so the next piece
-    // builds the plan of the new layout. Configuration time only.
-    void Forget() { built_ = false; }
+    // builds the plan of the new layout, and Initialize once it created the components.
+    // Configuration time only.
+    void Forget() {
+        built_ = false;
+        ready_ = nullptr;
+    }
+
+    // The plan the last full check cleared for the pieces that follow, or null. What the check
+    // tests changes only when a planar piece runs (the fade's phases, the remixer's matrix), when
+    // the stream is locked or initialized (Forget), or through the two requests a piece still
+    // tests: the host's fade request and the fade controller's own restart. So a piece needs the
+    // full check only when this is null.
+    const DirectPlan* Ready() const { return ready_; }
+    // A planar piece ran: the next piece checks again.
+    void Suspend() { ready_ = nullptr; }
+    // The full check cleared the plan; the block's header is left as the planar path leaves it
+    // (present mask, rate), and a piece sets only its frame count from now on.
+    void MarkReady(const DirectPlan* plan, float framesPerSecond, PlanarBlock* block) {
+        ready_ = plan;
+        block->presentMask = plan->resultMask;
+        block->sampleRate = static_cast<std::uint32_t>(framesPerSecond);
+    }
 
     // Whether the kept plan is the one for the locked layout and the remixer's matrix. Loads the
     // matrix as the chain's remix would; a different matrix than the plan was built with means
@@ -61,26 +81,23 @@ public:
     // Builds the plan of a layout (loading the remixer's matrix as the chain would) and keeps it.
     const DirectPlan* Rebuild(const DirectLayout& layout, ChannelRemixer* remixer, const PlanarBlock& block);
 
-    // Runs one piece of frames frames through the plan with the active instruction set, and
-    // leaves the block's header (present mask, rate, frame count) as the planar path would.
-    // Inline: at short periods the call itself is a visible part of a piece's cost.
-    static void RunPiece(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames,
-                         float framesPerSecond, PlanarBlock* block) {
-        const DirectKernel kernel = SelectKernel(plan.kernels);
+    // Runs one piece of frames frames through the plan with the active instruction set, which a
+    // full check chose already. Inline, and for a copy a tail call into the kernel: at short
+    // periods the call itself is a visible part of a piece's cost.
+    static void Run(const DirectPlan& plan, const float* source, float* destination, std::uint32_t frames) {
+        const DirectKernel kernel = SelectChosenKernel(plan.kernels);
         if (plan.remixes) {
             // The chain mixes under flush-to-zero; so does the fold, for the same results.
             ScopedFlushToZero flushToZero;
             kernel(plan, source, destination, frames);
-        } else {
-            kernel(plan, source, destination, frames);
+            return;
         }
-        block->presentMask = plan.resultMask;
-        block->sampleRate = static_cast<std::uint32_t>(framesPerSecond);
-        block->frameCount = frames;
+        kernel(plan, source, destination, frames);
     }
 
 private:
     std::uint32_t remixerGeneration_ = 0;
     bool built_ = false;
+    const DirectPlan* ready_ = nullptr;
     DirectPlan plan_ = {};
 };

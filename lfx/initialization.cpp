@@ -52,6 +52,8 @@ HRESULT CLfxApo::Initialize(UINT32 cbDataSize, BYTE* pbyData) {
         if (stage.stage == ChainStage::Limiter && settings.component6Suppressed) continue;
         CreateComponent(stage);
     }
+    // A stream locked before this call may have cleared the direct path without components.
+    directPath.Forget();
     return hr;
 }
 

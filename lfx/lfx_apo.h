@@ -81,6 +81,10 @@ public:
     void RunPlanarPiece(const float* source, float* destination, std::uint32_t frames);
     // One piece of at most kMaxBlockFrames frames, the direct way or the planar way.
     void RunPiece(const float* source, float* destination, std::uint32_t frames);
+    // The piece of RunPiece when the direct path is not cleared for it.
+    [[gnu::noinline]] void RunCheckedPiece(const float* source, float* destination, std::uint32_t frames);
+    // A period of more than kMaxBlockFrames frames, piece by piece.
+    [[gnu::noinline]] void RunPieces(const float* source, float* destination, std::uint32_t frames);
 
     // IAudioProcessingObjectConfiguration
     HRESULT STDMETHODCALLTYPE LockForProcess(UINT32 u32NumInputConnections,

@@ -45,6 +45,13 @@ Kernel SelectKernel(const Kernel (&table)[kInstructionSetCount]) {
     return table[static_cast<std::uint32_t>(ActiveInstructionSet())];
 }
 
+// The same, for a caller that asked ActiveInstructionSet before, so the set is chosen: one
+// relaxed load and no test, where a period's fixed cost counts.
+template <class Kernel>
+Kernel SelectChosenKernel(const Kernel (&table)[kInstructionSetCount]) {
+    return table[activeInstructionSet.load(std::memory_order_relaxed)];
+}
+
 // Compiles one function for AVX2 without raising the baseline of anything else in its file; only
 // ever called after ActiveInstructionSet said kAvx2.
 #if defined(__GNUC__)

@@ -106,11 +106,15 @@ private:
     std::optional<ScopedFlushToZero> flush_;
 };
 
-using FirKernel = void (*)(const float*, std::uint32_t, const float*, std::uint32_t, float*);
-FirKernel FirKernelOf(InstructionSet set) {
-    const FirKernel kernels[] = {refcomp::RunSymmetricFirPlain, refcomp::RunSymmetricFirSse2,
-                                 refcomp::RunSymmetricFirAvx2};
-    return kernels[static_cast<std::uint32_t>(set)];
+// The kernel of a set, called as the dispatch calls it (the AVX2 one with its scratch).
+void RunFirKernel(InstructionSet set, const float* taps, std::uint32_t history, const float* window,
+                  std::uint32_t frames, float* output) {
+    static refcomp::FirShiftedWindows shifted;
+    if (set == InstructionSet::kAvx2) {
+        refcomp::RunSymmetricFirAvx2(taps, history, window, frames, output, &shifted);
+    } else {
+        refcomp::RunSymmetricFirSse2(taps, history, window, frames, output);
+    }
 }
 
 // Checks that the FIR kernel gives the plain loop's bits for every filter length and frame count.
@@ -125,14 +129,22 @@ TEST_P(KernelPathTest, SymmetricFirMatchesThePlainLoop) {
             filter[2] = -0.0f;
         }
         for (Specials specials : kAllSpecials) {
-            const std::vector<float> window = SpecialNoise(history + kMaxBlockFrames, taps + 11, specials);
-            for (std::uint32_t frames : kFrameCounts) {
-                // One float past the frames shows a write beyond them.
-                std::vector<float> plain(frames + 1, kGuard), fast(frames + 1, kGuard);
-                refcomp::RunSymmetricFirPlain(filter.data(), history, window.data(), frames, plain.data());
-                FirKernelOf(c.set)(filter.data(), history, window.data(), frames, fast.data());
-                ASSERT_TRUE(SameBits(plain.data(), fast.data(), frames + 1, specials))
-                    << taps << " taps, " << frames << " frames, " << SpecialsName(specials);
+            const std::vector<float> noise = SpecialNoise(history + kMaxBlockFrames + 11, taps + 11, specials);
+            // Windows that start on a 32-byte boundary (the AVX2 filter reads those in place) and
+            // one and three floats after one.
+            const auto address = reinterpret_cast<std::uintptr_t>(noise.data());
+            const std::uint32_t aligned = static_cast<std::uint32_t>((32 - address % 32) % 32 / sizeof(float));
+            for (std::uint32_t offset : {aligned, aligned + 1, aligned + 3}) {
+                const float* window = noise.data() + offset;
+                for (std::uint32_t frames : kFrameCounts) {
+                    // One float past the frames shows a write beyond them.
+                    std::vector<float> plain(frames + 1, kGuard), fast(frames + 1, kGuard);
+                    refcomp::RunSymmetricFirPlain(filter.data(), history, window, frames, plain.data());
+                    RunFirKernel(c.set, filter.data(), history, window, frames, fast.data());
+                    ASSERT_TRUE(SameBits(plain.data(), fast.data(), frames + 1, specials))
+                        << taps << " taps, " << frames << " frames, offset " << offset << ", "
+                        << SpecialsName(specials);
+                }
             }
         }
     }
@@ -142,7 +154,7 @@ using CascadeKernel = void (*)(const BiquadCoefficients&, const BiquadCoefficien
                                std::uint32_t, std::uint32_t);
 CascadeKernel CascadeKernelOf(InstructionSet set) {
     const CascadeKernel kernels[] = {refcomp::RunBiquadCascadePlain, refcomp::RunBiquadCascadeSse2,
-                                     refcomp::RunBiquadCascadeSse2};
+                                     refcomp::RunBiquadCascadeAvx2};
     return kernels[static_cast<std::uint32_t>(set)];
 }
 
@@ -234,13 +246,43 @@ std::vector<float> ComponentOutput(int n, std::uint32_t mask, Specials specials,
     return all;
 }
 
+// Checks that the limiter's block steps give the plain loop's bits over a stream long enough to
+// wrap its delay rings several times, loud enough to be limited most of the time, at rates whose
+// look-ahead ranges from a few frames to nearly the ring, in blocks of odd lengths.
+TEST_P(KernelPathTest, PeakLimiterMatchesThePlainLoop) {
+    const PathCase c = GetParam();
+    const auto output = [](float rate, Specials specials, InstructionSet set) {
+        ScopedInstructionSet forced(set);
+        EXPECT_TRUE(forced.forced());
+        Component limiter = MakeConfigured(6, rate);
+        Channels input;
+        for (std::uint32_t p : {0u, 1u, 2u, 9u, 10u}) input[p] = SpecialNoise(9000, 7 * p + 1, specials);
+        for (float& x : input[0]) x *= 3.0f;  // far over the ceiling
+        std::vector<float> all;
+        for (std::uint32_t block : {1u, 7u, 333u, 1024u}) {
+            const Channels out = RunStream(limiter.processor.get(), 0x607, input, block);
+            for (const auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
+        }
+        return all;
+    };
+    for (float rate : {8000.0f, 48000.0f, 384000.0f}) {
+        for (Specials specials : kAllSpecials) {
+            const std::vector<float> plain = output(rate, specials, InstructionSet::kPlain);
+            const std::vector<float> fast = output(rate, specials, c.set);
+            ASSERT_EQ(plain.size(), fast.size());
+            ASSERT_TRUE(SameBits(plain.data(), fast.data(), plain.size(), specials))
+                << rate << " frames per second, " << SpecialsName(specials);
+        }
+    }
+}
+
 // Checks that the components using the kernels (2, the loudness stage, 3, the dialog equaliser,
-// and the two downmixers 4 and 5) give the plain path's bits on every layout they meet: the five stream layouts, the
+// the two downmixers 4 and 5, and 6, the limiter) give the plain path's bits on every layout they meet: the five stream layouts, the
 // upmixer's five and seven channels, and all nine slots. The kernel tests above take each kind of
 // special value on its own; here they come all together.
 TEST_P(KernelPathTest, ComponentsMatchThePlainPath) {
     const PathCase c = GetParam();
-    for (int n : {2, 3, 4, 5}) {
+    for (int n : {2, 3, 4, 5, 6}) {
         for (std::uint32_t mask : {0x3u, 0x33u, 0x107u, 0x37u, 0x3Fu, 0x637u, 0x63Fu, 0x73Fu}) {
             for (Specials specials : {Specials::kNone, Specials::kMixed}) {
                 const std::vector<float> plain = ComponentOutput(n, mask, specials, InstructionSet::kPlain);

@@ -194,12 +194,30 @@ TEST_F(BlockProcessingTest, DirectPathOnlyWhenNothingCanTouchTheBlock) {
     EXPECT_EQ(0.0f, Seam().slotBuffers[0][0]);  // the slots hold the first piece, not the second
     EXPECT_FALSE(tookPlanarPath(Constant(480, 0.5f)));
 
+    // A request makes the pieces of the whole fade-down, hold and fade-in planar, not only the
+    // piece that took it.
     Seam().fadeRequested.store(1);
     EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));
+    EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));  // fading out
     for (int i = 0; i < 40; ++i) Process(Constant(480, 0.0f));
     EXPECT_FALSE(tookPlanarPath(Constant(480, 0.5f)));
     Seam().fade.RequestRestart();
     EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));
+    EXPECT_TRUE(tookPlanarPath(Constant(480, 0.5f)));  // fading out
+}
+
+// Checks that once an Initialize that comes after the stream was locked and already went the
+// direct way created components, the next piece takes the planar path.
+TEST_F(BlockProcessingTest, InitializeAfterDirectPiecesTakesTheComponents) {
+    CreateObject();
+    ASSERT_EQ(S_OK, Lock(kStereo, kStereo));
+    SettleStartupFade();
+    FillSlots(Seam(), kSlotSentinel);
+    Process(Constant(480, 0.5f));
+    ASSERT_TRUE(SlotsUntouched(Seam()));  // the direct path
+    ASSERT_EQ(S_OK, Initialize());
+    Process(Constant(480, 0.5f));
+    EXPECT_FALSE(SlotsUntouched(Seam()));
 }
 
 // Checks the buffer flags: silent copies count and flag without running the chain, invalid and
