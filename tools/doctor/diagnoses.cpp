@@ -204,6 +204,24 @@ Finding ModuleLoad(const DoctorInput& input, const EndpointFacts&, const EffectS
     return Make(Status::kPass, "the " + module.fileSource + " module " + module.file + " creates the object", {}, evidence);
 }
 
+Finding ModuleFormat(const DoctorInput& input, const EndpointFacts& endpoint, const EffectSlots&) {
+    if (!input.module.loaded) return Make(Status::kSkip, "the module did not load");
+    if (!endpoint.mixFormat) return Make(Status::kSkip, "the endpoint has no mix format (PKEY_AudioEngine_DeviceFormat)");
+    const std::string format = MixFormatText(*endpoint.mixFormat);
+    if (!endpoint.formatProbe) return Make(Status::kSkip, "the format was not tried");
+    const std::vector<Evidence> evidence = {
+        {"call", "lfxhost --strict (IsInputFormatSupported, IsOutputFormatSupported, LockForProcess)", format,
+         endpoint.formatProbe->accepted ? "accepted" : endpoint.formatProbe->answer}};
+    if (endpoint.formatProbe->accepted)
+        return Make(Status::kPass, "the module takes the endpoint's format, " + format, {}, evidence);
+    return Make(Status::kFail,
+                "the module refuses the endpoint's format, " + format +
+                    ": Windows drops the effect and, after 10 tries, turns enhancements off",
+                "set the device's default format in Sound settings to one the APO takes (lfxhost check --only formats "
+                "lists them)",
+                evidence);
+}
+
 Finding OrphanCheck(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
     if (input.orphans.empty()) return Make(Status::kPass, "no effect store of a removed endpoint names the class");
     std::vector<Evidence> evidence;
@@ -280,6 +298,7 @@ const std::vector<DiagnosisRow>& Diagnoses() {
         {"com-class", kMicrosoft, true, true, &ComClass},
         {"both-registrations", kUnsettled, false, true, &BothRegistrations},
         {"module-load", kMicrosoft, true, true, &ModuleLoad},
+        {"module-format", kMicrosoft, true, false, &ModuleFormat},
         {"orphan", kThirdParty, false, true, &OrphanCheck},
         {"other-owner", kThirdParty, false, false, &OtherOwner},
         {"settings-transparent", kOwnRule, false, false, &SettingsTransparent},

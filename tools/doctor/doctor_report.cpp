@@ -66,9 +66,7 @@ void AppendEndpoint(const DoctorInput& input, const EndpointReport& report, std:
     }
     *text += "  effects  " + effects + "\n";
     if (endpoint.mixFormat) {
-        const MixFormat& mix = *endpoint.mixFormat;
-        *text += "  format   " + std::to_string(mix.rate) + " Hz, " + std::to_string(mix.channels) + " channels (mask " +
-                 Hex(mix.mask) + "), " + std::to_string(mix.bits) + "-bit " + (mix.isFloat ? "float" : "PCM") + "\n";
+        *text += "  format   " + MixFormatText(*endpoint.mixFormat) + "\n";
     }
     *text += "  sysfx    Disable_SysFx: FxProperties " + SwitchText(report.slots.fxSwitch) + ", endpoint store " +
              SwitchText(report.slots.endpointSwitch) + "\n";

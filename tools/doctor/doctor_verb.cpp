@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <system_error>
 
+#include "tools/doctor/format_probe.h"
 #include "tools/doctor/module_probe.h"
 #include "tools/doctor/system_reader.h"
 #include "tools/host/module_loader.h"
@@ -81,6 +82,17 @@ int Diagnose(const DoctorOptions& options) {
     if (!file.empty()) ProbeModule(file, options.clsid, &input.module);
     input.orphans = FindOrphans(listed, input.clsid);
 
+    // module-format: one child run per distinct mix format.
+    std::vector<std::pair<std::string, FormatProbe>> probes;
+    for (EndpointFacts& endpoint : selected) {
+        if (!input.module.loaded || !endpoint.mixFormat) continue;
+        const std::string key = MixFormatText(*endpoint.mixFormat);
+        for (const auto& probe : probes)
+            if (probe.first == key) endpoint.formatProbe = probe.second;
+        if (endpoint.formatProbe) continue;
+        endpoint.formatProbe = ProbeFormat(file, input.clsid, *endpoint.mixFormat);
+        probes.emplace_back(key, *endpoint.formatProbe);
+    }
     for (const EndpointFacts& endpoint : selected) report.endpoints.push_back(doctor::Diagnose(input, endpoint));
     const std::string text = options.json ? JsonReport(report) : TextReport(report);
     std::fputs(text.c_str(), stdout);

@@ -1,6 +1,7 @@
 #include "tools/doctor/endpoint_facts.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "tools/audio_format.h"
 #include "tools/module_options.h"
@@ -19,6 +20,13 @@ std::string Upper(std::string text) {
 
 std::string ShortName(const std::string& clsid) {
     return Upper(clsid) == GuidText(kDefaultApoClsid) ? "ZAVOLFX" : Upper(clsid);
+}
+
+std::string MixFormatText(const MixFormat& format) {
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "0x%X", static_cast<unsigned>(format.mask));
+    return std::to_string(format.rate) + " Hz, " + std::to_string(format.channels) + " channels (mask " + mask + "), " +
+           std::to_string(format.bits) + "-bit " + (format.isFloat ? "float" : "PCM");
 }
 
 const char* FlowName(Flow flow) { return flow == Flow::kRender ? "render" : "capture"; }

@@ -47,6 +47,12 @@ struct MixFormat {
     bool isFloat = false;
 };
 
+// What the module answered for the endpoint's mix format, in a child lfxhost run.
+struct FormatProbe {
+    bool accepted = false;
+    std::string answer;  // the child's message when it refused
+};
+
 struct EndpointFacts {
     Flow flow = Flow::kRender;
     std::string id;    // "{0.0.0.00000000}.{GUID}"
@@ -61,7 +67,12 @@ struct EndpointFacts {
     // Disable_SysFx as the endpoint's property store answers it, when it holds one.
     std::optional<SwitchValue> endpointSwitch;
     std::optional<MixFormat> mixFormat;
+    // Filled by the verb when the module loaded and the endpoint has a mix format.
+    std::optional<FormatProbe> formatProbe;
 };
+
+// "48000 Hz, 2 channels (mask 0x3), 32-bit float".
+std::string MixFormatText(const MixFormat& format);
 
 // A class id as the registry knows it.
 struct ClassFacts {

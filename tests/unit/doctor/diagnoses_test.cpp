@@ -61,6 +61,8 @@ struct Healthy {
         endpoint.fxStore = true;
         endpoint.fx[kLfx] = Text(kZavo);
         endpoint.fx[kStereoEnable] = Dword(1);
+        endpoint.mixFormat = MixFormat{48000, 2, 0x3, 32, true};
+        endpoint.formatProbe = FormatProbe{true, ""};
     }
 };
 
@@ -118,6 +120,8 @@ const Case kCases[] = {
     {"no threading model", [](Healthy& h) { h.input.apoClass.threadingModel.reset(); }, "com-class", Status::kFail, Verdict::kNotApplied},
     {"other --apo", [](Healthy& h) { h.input.module.apoOption = "D:\\dev\\ZAVOLFXAPO.dll"; }, "com-class", Status::kWarn, Verdict::kAppliedUnconfirmed},
     {"load fails", [](Healthy& h) { h.input.module.loaded = false; h.input.module.loadAnswer = "LoadLibrary: 0x8007007E"; }, "module-load", Status::kFail, Verdict::kNotApplied},
+    {"format refused", [](Healthy& h) { h.endpoint.formatProbe = FormatProbe{false, "refused"}; }, "module-format", Status::kFail, Verdict::kNotApplied},
+    {"no mix format", [](Healthy& h) { h.endpoint.mixFormat.reset(); }, "module-format", Status::kSkip, Verdict::kUnknown},
     {"nothing to load", [](Healthy& h) { h.input.module = {}; }, "module-load", Status::kSkip, Verdict::kUnknown},
     {"orphan", [](Healthy& h) { h.input.orphans.push_back({Flow::kRender, "{33333333-0000-0000-0000-000000000000}", "HKLM\\x", "LFX"}); }, "orphan", Status::kWarn, Verdict::kAppliedUnconfirmed},
     {"dangling gfx", [](Healthy& h) { h.endpoint.fx["{d04e05a6-594b-4fb6-a80d-01af5eed7d1d},2"] = Text(kOther); h.input.otherClasses[kOther] = ClassFacts{}; }, "other-owner", Status::kWarn, Verdict::kAppliedUnconfirmed},

@@ -99,10 +99,13 @@ struct DoctorRun {
 // lfxhost.exe beside this program with `arguments`; its standard output, with standard error
 // left out (Wine's ALSA library talks there).
 DoctorRun Doctor(const std::string& arguments) {
-    const std::string outputPath = ProgramFolderNarrow() + "\\doctor-output.txt";
+    // A file of its own for every run: a child of the doctor may still hold the last one open.
+    static int runs = 0;
+    const std::string outputPath = ProgramFolderNarrow() + "\\doctor-output-" + std::to_string(++runs) + ".txt";
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE output = CreateFileW(Wide(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(output, INVALID_HANDLE_VALUE) << outputPath;
     HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
     std::wstring command = L"\"" + module_test::ProgramFolder() + L"\\lfxhost.exe\" doctor " + Wide(arguments);
     std::vector<WCHAR> line(command.begin(), command.end());
@@ -129,6 +132,8 @@ DoctorRun Doctor(const std::string& arguments) {
     std::stringstream stream;
     stream << file.rdbuf();
     run.output = stream.str();
+    file.close();
+    DeleteFileW(Wide(outputPath).c_str());
     return run;
 }
 
@@ -214,6 +219,7 @@ TEST_F(DoctorFixtures, AttachedEffectIsAppliedUnconfirmed) {
         {"wine", "info"}, {"services", "skip"}, {"endpoint-state", "pass"}, {"default-device", "pass"},
         {"fx-store", "pass"}, {"lfx-present", "pass"}, {"lfx-shadowed", "pass"}, {"enhancements", "pass"},
         {"apo-record", "pass"}, {"com-class", "pass"}, {"both-registrations", "info"}, {"module-load", "pass"},
+        {"module-format", "pass"},
         {"orphan", "pass"}, {"other-owner", "pass"}, {"settings-transparent", "pass"},
     };
     for (const auto& expected : kExpected) EXPECT_EQ(Check(run, kRender, expected.id), expected.status) << expected.id;
@@ -358,6 +364,24 @@ TEST_F(DoctorFixtures, EndpointsWindowsNoLongerListsAreNamed) {
     EXPECT_NE(run.output.find(std::string("\"orphans\": [{\"guid\": \"") + kOrphan), std::string::npos) << run.output;
     // The active endpoint, which does not name the class, is listed and does not count.
     EXPECT_NE(Block(run, kRender).find("\"counts\": false"), std::string::npos);
+}
+
+TEST_F(DoctorFixtures, AFormatTheModuleRefusesFailsModuleFormat) {
+    // A not-present endpoint whose mix format is 16-bit mono at 8000 Hz: ZAVOLFX takes float only.
+    const std::string properties = Endpoint("Render", kOld) + "\\Properties";
+    SetString(HKEY_LOCAL_MACHINE, properties, kFriendlyName, "Old Phone");
+    SetString(HKEY_LOCAL_MACHINE, Fx(kOld), kLfx, kZavo);
+    SetDword(HKEY_LOCAL_MACHINE, Fx(kOld), kStereoEnable, 1);
+    const BYTE pcm[18] = {1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0, 0, 0};
+    HKEY key = Create(HKEY_LOCAL_MACHINE, properties);
+    RegSetValueExW(key, L"{f19f064d-082c-4e27-bc73-6882a1bb8e4c},0", 0, REG_BINARY, pcm, sizeof pcm);
+    RegCloseKey(key);
+    Attach();
+    const DoctorRun run = Doctor("--json");
+    EXPECT_EQ(Check(run, kOld, "module-format"), "fail") << run.output;
+    EXPECT_NE(CheckLine(run, kOld, "module-format").find("8000 Hz"), std::string::npos);
+    // The active endpoint's own format, as Wine's driver gives it, is taken.
+    EXPECT_EQ(Check(run, kRender, "module-format"), "pass") << run.output;
 }
 
 TEST_F(DoctorFixtures, FlowsAreDiagnosedApart) {
