@@ -184,6 +184,23 @@ Finding ComClass(const DoctorInput& input, const EndpointFacts&, const EffectSlo
     return Make(Status::kPass, facts.serverFile + " (x64, ThreadingModel Both)", {}, evidence);
 }
 
+Finding RecordMatch(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const ModuleFacts& module = input.module;
+    if (!input.apoClass.record || module.fileSource != "registered" || !module.loaded)
+        return Make(Status::kSkip, "no registered record and loadable registered module to compare");
+    if (module.recordState.empty()) return Make(Status::kSkip, "the registration check did not run");
+    const std::vector<Evidence> evidence = {
+        {"call", "lfxhost check --only registration", module.file, module.recordState + ": " + module.recordReason}};
+    const std::string fix = "register the module again (install the package again, or regsvr32 " + module.file + ")";
+    if (module.recordState == "PASS")
+        return Make(Status::kPass, "the registered record matches the module's own", {}, evidence);
+    if (module.recordState == "WARN") return Make(Status::kWarn, module.recordReason, fix, evidence);
+    if (module.recordState == "FAIL")
+        return Make(Status::kFail, "the registered record does not match the module's: " + module.recordReason, fix,
+                    evidence);
+    return Make(Status::kSkip, module.recordReason, {}, evidence);
+}
+
 Finding BothRegistrations(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
     if (!input.apoClass.record) return Make(Status::kSkip, "no record under HKCR");
     return Make(Status::kInfo,
@@ -296,6 +313,7 @@ const std::vector<DiagnosisRow>& Diagnoses() {
         {"enhancements", kMicrosoft, true, false, &Enhancements},
         {"apo-record", kMicrosoft, true, true, &ApoRecord},
         {"com-class", kMicrosoft, true, true, &ComClass},
+        {"record-match", kMicrosoft, false, true, &RecordMatch},
         {"both-registrations", kUnsettled, false, true, &BothRegistrations},
         {"module-load", kMicrosoft, true, true, &ModuleLoad},
         {"module-format", kMicrosoft, true, false, &ModuleFormat},

@@ -15,6 +15,7 @@
 
 #include "tools/doctor/format_probe.h"
 #include "tools/doctor/module_probe.h"
+#include "tools/doctor/record_probe.h"
 #include "tools/doctor/system_reader.h"
 #include "tools/host/module_loader.h"
 #include "tools/host/session.h"
@@ -80,6 +81,8 @@ int Diagnose(const DoctorOptions& options) {
     std::filesystem::path file;
     if (!ChooseModule(options, input.apoClass, &input.module, &file, &error)) return ReportError(kWho, error, kUsageError);
     if (!file.empty()) ProbeModule(file, options.clsid, &input.module);
+    if (input.module.loaded && input.module.fileSource == "registered" && input.apoClass.record)
+        ProbeRecord(file, input.clsid, &input.module);
     input.orphans = FindOrphans(listed, input.clsid);
 
     // module-format: one child run per distinct mix format.

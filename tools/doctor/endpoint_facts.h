@@ -116,6 +116,10 @@ struct ModuleFacts {
     bool loaded = false;
     std::string loadAnswer;   // the failed step and its HRESULT
     std::string apoOption;    // --apo as given, when it names another file than the registered one
+    // The registration check of `lfxhost check` on the registered module: its state ("PASS",
+    // "WARN", "FAIL", "SKIP"; empty when it did not run) and reason.
+    std::string recordState;
+    std::string recordReason;
 };
 
 // The class's name, as reports show it: "ZAVOLFX" for the default class, else the id.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/doctor/child_run.h"
 
 namespace lfxhost::doctor {
 namespace {
@@ -62,42 +63,6 @@ const char* OutputLayout(std::uint32_t mask) {
     }
 }
 
-// Runs `command` and returns its exit code (-1 when it cannot start), its standard error in `errors`.
-int RunChild(const std::wstring& command, const std::filesystem::path& errorFile, std::string* errors) {
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE error = CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (error == INVALID_HANDLE_VALUE) return -1;
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = error;
-    startup.hStdError = error;
-    PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &process);
-    CloseHandle(error);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::ifstream file(errorFile, std::ios::binary);
-    std::getline(file, *errors);
-    while (!errors->empty() && (errors->back() == '\r' || errors->back() == '\n')) errors->pop_back();
-    return static_cast<int>(code);
-}
-
-std::filesystem::path ThisProgram() {
-    std::vector<wchar_t> path(32768, 0);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    return std::filesystem::path(std::wstring(path.data(), length));
-}
-
 }  // namespace
 
 FormatProbe ProbeFormat(const std::filesystem::path& module, const std::string& clsid, const MixFormat& format) {
@@ -106,13 +71,8 @@ FormatProbe ProbeFormat(const std::filesystem::path& module, const std::string& 
         probe.answer = "a format lfxhost cannot write as a wave file";
         return probe;
     }
-    // A folder for every probe: the last child may not yet have let go of its files.
-    static int probes = 0;
     std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ignored) /
-                                         ("lfxhost-doctor-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                          std::to_string(++probes));
-    std::filesystem::create_directories(folder, ignored);
+    const std::filesystem::path folder = ChildFolder();
     const std::filesystem::path input = folder / "endpoint-format.wav";
     const std::filesystem::path output = folder / "out.wav";
     if (!WriteSilence(input, format)) {
@@ -129,6 +89,7 @@ FormatProbe ProbeFormat(const std::filesystem::path& module, const std::string& 
                                  L" \"" + input.wstring() + L"\" \"" + output.wstring() + L"\"";
     std::string errors;
     const int status = RunChild(command, folder / "errors.txt", &errors);
+    errors = errors.substr(0, errors.find_first_of("\r\n"));
     probe.accepted = status == 0;
     if (!probe.accepted) probe.answer = errors.empty() ? "lfxhost ended with status " + std::to_string(status) : errors;
     std::filesystem::remove_all(folder, ignored);

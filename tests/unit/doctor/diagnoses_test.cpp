@@ -53,6 +53,7 @@ struct Healthy {
         input.module.fileSource = "registered";
         input.module.loadRan = true;
         input.module.loaded = true;
+        input.module.recordState = "PASS";
         endpoint.id = "{0.0.0.00000000}.{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.guid = "{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.name = "Speakers";
@@ -120,6 +121,8 @@ const Case kCases[] = {
     {"no threading model", [](Healthy& h) { h.input.apoClass.threadingModel.reset(); }, "com-class", Status::kFail, Verdict::kNotApplied},
     {"other --apo", [](Healthy& h) { h.input.module.apoOption = "D:\\dev\\ZAVOLFXAPO.dll"; }, "com-class", Status::kWarn, Verdict::kAppliedUnconfirmed},
     {"load fails", [](Healthy& h) { h.input.module.loaded = false; h.input.module.loadAnswer = "LoadLibrary: 0x8007007E"; }, "module-load", Status::kFail, Verdict::kNotApplied},
+    {"record differs", [](Healthy& h) { h.input.module.recordState = "FAIL"; h.input.module.recordReason = "MaxInstances differs"; }, "record-match", Status::kFail, Verdict::kNotApplied},
+    {"record warns", [](Healthy& h) { h.input.module.recordState = "WARN"; }, "record-match", Status::kWarn, Verdict::kAppliedUnconfirmed},
     {"format refused", [](Healthy& h) { h.endpoint.formatProbe = FormatProbe{false, "refused"}; }, "module-format", Status::kFail, Verdict::kNotApplied},
     {"no mix format", [](Healthy& h) { h.endpoint.mixFormat.reset(); }, "module-format", Status::kSkip, Verdict::kUnknown},
     {"nothing to load", [](Healthy& h) { h.input.module = {}; }, "module-load", Status::kSkip, Verdict::kUnknown},

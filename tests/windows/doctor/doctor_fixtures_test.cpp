@@ -218,7 +218,8 @@ TEST_F(DoctorFixtures, AttachedEffectIsAppliedUnconfirmed) {
     } kExpected[] = {
         {"wine", "info"}, {"services", "skip"}, {"endpoint-state", "pass"}, {"default-device", "pass"},
         {"fx-store", "pass"}, {"lfx-present", "pass"}, {"lfx-shadowed", "pass"}, {"enhancements", "pass"},
-        {"apo-record", "pass"}, {"com-class", "pass"}, {"both-registrations", "info"}, {"module-load", "pass"},
+        {"apo-record", "pass"}, {"com-class", "pass"}, {"record-match", "pass"}, {"both-registrations", "info"},
+        {"module-load", "pass"},
         {"module-format", "pass"},
         {"orphan", "pass"}, {"other-owner", "pass"}, {"settings-transparent", "pass"},
     };
@@ -348,6 +349,22 @@ TEST_F(DoctorFixtures, TheClassRegistrationIsCheckedFileAndThreadingModelToo) {
     // kernel32.dll has no DllGetClassObject: the module check fails after the class passes.
     EXPECT_EQ(Check(Doctor(std::string("--json --clsid ") + kTestClass), kRender, "module-load"), "fail");
     EXPECT_EQ(Check(Doctor(std::string("--json --clsid ") + kTestClass), kRender, "both-registrations"), "info");
+}
+
+// The registration check warns about a registered record that differs, and so does the doctor.
+TEST_F(DoctorFixtures, ARegisteredRecordThatDiffersFromTheModulesIsNamed) {
+    Attach();
+    const std::string record = std::string("AudioEngine\\AudioProcessingObjects\\") + kZavo;
+    DWORD original = 0;
+    DWORD size = sizeof original;
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CLASSES_ROOT, Wide(record).c_str(), L"MaxInstances", RRF_RT_REG_DWORD,
+                                          nullptr, &original, &size));
+    SetDword(HKEY_CLASSES_ROOT, record, "MaxInstances", original + 1);
+    const DoctorRun run = Doctor("--json");
+    SetDword(HKEY_CLASSES_ROOT, record, "MaxInstances", original);
+    EXPECT_EQ(Check(run, kRender, "record-match"), "warn") << run.output;
+    EXPECT_NE(CheckLine(run, kRender, "record-match").find("MaxInstances"), std::string::npos) << run.output;
+    EXPECT_EQ(Check(Doctor("--json"), kRender, "record-match"), "pass");
 }
 
 TEST_F(DoctorFixtures, EndpointsWindowsNoLongerListsAreNamed) {
