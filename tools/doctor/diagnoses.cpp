@@ -239,6 +239,17 @@ Finding ModuleFormat(const DoctorInput& input, const EndpointFacts& endpoint, co
                 evidence);
 }
 
+Finding ModuleManifest(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const ModuleFacts& module = input.module;
+    if (module.file.empty() || !module.manifest) return Make(Status::kSkip, "no module file read");
+    const std::vector<Evidence> evidence = {{"file", module.file, "RT_MANIFEST", *module.manifest ? "present" : "none"}};
+    if (!*module.manifest) return Make(Status::kPass, "the module embeds no manifest", {}, evidence);
+    return Make(Status::kWarn,
+                "the module embeds a manifest: such a module loads with DisableProtectedAudioDG=1 but fails in the "
+                "protected audio engine, even when WHQL-signed",
+                "build the module without a manifest", evidence);
+}
+
 Finding OrphanCheck(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
     if (input.orphans.empty()) return Make(Status::kPass, "no effect store of a removed endpoint names the class");
     std::vector<Evidence> evidence;
@@ -317,6 +328,7 @@ const std::vector<DiagnosisRow>& Diagnoses() {
         {"both-registrations", kUnsettled, false, true, &BothRegistrations},
         {"module-load", kMicrosoft, true, true, &ModuleLoad},
         {"module-format", kMicrosoft, true, false, &ModuleFormat},
+        {"module-manifest", kMicrosoft, false, true, &ModuleManifest},
         {"orphan", kThirdParty, false, true, &OrphanCheck},
         {"other-owner", kThirdParty, false, false, &OtherOwner},
         {"settings-transparent", kOwnRule, false, false, &SettingsTransparent},

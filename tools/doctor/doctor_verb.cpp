@@ -80,7 +80,10 @@ int Diagnose(const DoctorOptions& options) {
                     input.otherClasses[clsid] = ReadClass(clsid);
     std::filesystem::path file;
     if (!ChooseModule(options, input.apoClass, &input.module, &file, &error)) return ReportError(kWho, error, kUsageError);
-    if (!file.empty()) ProbeModule(file, options.clsid, &input.module);
+    if (!file.empty()) {
+        ProbeModule(file, options.clsid, &input.module);
+        input.module.manifest = HasManifest(file);
+    }
     if (input.module.loaded && input.module.fileSource == "registered" && input.apoClass.record)
         ProbeRecord(file, input.clsid, &input.module);
     input.orphans = FindOrphans(listed, input.clsid);

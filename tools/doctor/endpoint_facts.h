@@ -120,6 +120,8 @@ struct ModuleFacts {
     // "WARN", "FAIL", "SKIP"; empty when it did not run) and reason.
     std::string recordState;
     std::string recordReason;
+    // Whether the module file embeds a manifest; unset when it was not read.
+    std::optional<bool> manifest;
 };
 
 // The class's name, as reports show it: "ZAVOLFX" for the default class, else the id.

@@ -19,7 +19,22 @@ const char* StepName(ApoDriver::Step step) {
     return "?";
 }
 
+BOOL CALLBACK FoundResource(HMODULE, LPCWSTR, LPWSTR, LONG_PTR found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;  // the first one is enough
+}
+
 }  // namespace
+
+std::optional<bool> HasManifest(const std::filesystem::path& file) {
+    const HMODULE image =
+        LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (image == nullptr) return std::nullopt;
+    bool found = false;
+    EnumResourceNamesW(image, MAKEINTRESOURCEW(24), &FoundResource, reinterpret_cast<LONG_PTR>(&found));  // RT_MANIFEST
+    FreeLibrary(image);
+    return found;
+}
 
 void ProbeModule(const std::filesystem::path& file, REFCLSID clsid, ModuleFacts* facts) {
     facts->loadRan = true;

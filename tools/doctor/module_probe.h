@@ -5,6 +5,7 @@
 #ifdef _WIN32
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -15,6 +16,10 @@ namespace lfxhost::doctor {
 // Loads `file`, creates the object of `clsid` and frees the module again; fills `loadRan`,
 // `loaded` and `loadAnswer` of `facts`.
 void ProbeModule(const std::filesystem::path& file, REFCLSID clsid, ModuleFacts* facts);
+
+// Whether the image at `file` embeds a manifest (an RT_MANIFEST resource), read as data without
+// running any of its code; unset when it cannot be read.
+std::optional<bool> HasManifest(const std::filesystem::path& file);
 
 }  // namespace lfxhost::doctor
 

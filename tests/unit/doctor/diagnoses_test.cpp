@@ -54,6 +54,7 @@ struct Healthy {
         input.module.loadRan = true;
         input.module.loaded = true;
         input.module.recordState = "PASS";
+        input.module.manifest = false;
         endpoint.id = "{0.0.0.00000000}.{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.guid = "{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.name = "Speakers";
@@ -123,6 +124,7 @@ const Case kCases[] = {
     {"load fails", [](Healthy& h) { h.input.module.loaded = false; h.input.module.loadAnswer = "LoadLibrary: 0x8007007E"; }, "module-load", Status::kFail, Verdict::kNotApplied},
     {"record differs", [](Healthy& h) { h.input.module.recordState = "FAIL"; h.input.module.recordReason = "MaxInstances differs"; }, "record-match", Status::kFail, Verdict::kNotApplied},
     {"record warns", [](Healthy& h) { h.input.module.recordState = "WARN"; }, "record-match", Status::kWarn, Verdict::kAppliedUnconfirmed},
+    {"manifest", [](Healthy& h) { h.input.module.manifest = true; }, "module-manifest", Status::kWarn, Verdict::kAppliedUnconfirmed},
     {"format refused", [](Healthy& h) { h.endpoint.formatProbe = FormatProbe{false, "refused"}; }, "module-format", Status::kFail, Verdict::kNotApplied},
     {"no mix format", [](Healthy& h) { h.endpoint.mixFormat.reset(); }, "module-format", Status::kSkip, Verdict::kUnknown},
     {"nothing to load", [](Healthy& h) { h.input.module = {}; }, "module-load", Status::kSkip, Verdict::kUnknown},

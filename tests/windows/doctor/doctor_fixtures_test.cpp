@@ -220,7 +220,7 @@ TEST_F(DoctorFixtures, AttachedEffectIsAppliedUnconfirmed) {
         {"fx-store", "pass"}, {"lfx-present", "pass"}, {"lfx-shadowed", "pass"}, {"enhancements", "pass"},
         {"apo-record", "pass"}, {"com-class", "pass"}, {"record-match", "pass"}, {"both-registrations", "info"},
         {"module-load", "pass"},
-        {"module-format", "pass"},
+        {"module-format", "pass"}, {"module-manifest", "pass"},
         {"orphan", "pass"}, {"other-owner", "pass"}, {"settings-transparent", "pass"},
     };
     for (const auto& expected : kExpected) EXPECT_EQ(Check(run, kRender, expected.id), expected.status) << expected.id;
@@ -365,6 +365,21 @@ TEST_F(DoctorFixtures, ARegisteredRecordThatDiffersFromTheModulesIsNamed) {
     EXPECT_EQ(Check(run, kRender, "record-match"), "warn") << run.output;
     EXPECT_NE(CheckLine(run, kRender, "record-match").find("MaxInstances"), std::string::npos) << run.output;
     EXPECT_EQ(Check(Doctor("--json"), kRender, "record-match"), "pass");
+}
+
+TEST_F(DoctorFixtures, AModuleWithAManifestIsNamed) {
+    // The check tool's test module built with a manifest, registered by hand under its class id.
+    constexpr const char* kCheckModule = "{9B1C6E2D-3F4A-4B5C-8D7E-1A2B3C4D5E6F}";
+    const std::wstring dll = module_test::ProgramFolder() + L"\\lfxcheckmodule_manifest.dll";
+    SetString(HKEY_LOCAL_MACHINE, Fx(kRender), kLfx, kCheckModule);
+    SetString(HKEY_CLASSES_ROOT, std::string("AudioEngine\\AudioProcessingObjects\\") + kCheckModule, "FriendlyName", "Check APO");
+    SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kCheckModule + "\\InprocServer32", "", std::string(dll.begin(), dll.end()));
+    SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kCheckModule + "\\InprocServer32", "ThreadingModel", "Both");
+    const DoctorRun run = Doctor(std::string("--json --clsid ") + kCheckModule);
+    Delete(HKEY_CLASSES_ROOT, std::string("AudioEngine\\AudioProcessingObjects\\") + kCheckModule);
+    Delete(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kCheckModule);
+    EXPECT_EQ(Check(run, kRender, "com-class"), "pass") << run.output;
+    EXPECT_EQ(Check(run, kRender, "module-manifest"), "warn") << run.output;
 }
 
 TEST_F(DoctorFixtures, EndpointsWindowsNoLongerListsAreNamed) {
