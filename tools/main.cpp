@@ -1,4 +1,4 @@
-// lfxhost's entry: sends check, inf and measure to their folders and the default verb, processing a
+// lfxhost's entry: sends check, doctor, inf and measure to their folders and the default verb, processing a
 // wave file the way the audio engine does, to tools/process/.
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "tools/check/check_command.h"
+#include "tools/doctor/doctor_verb.h"
 #include "tools/exit_status.h"
 #include "tools/inf/inf_verb.h"
 #include "tools/measure/measure_command.h"
@@ -36,6 +37,7 @@ int Run(int argc, char** argv) {
     };
     static const Verb kVerbs[] = {
         {"check", [](int count, const char* const* args) { return lfxhost::check::RunCheckCommand(count + 1, args - 1); }},
+        {"doctor", lfxhost::doctor::RunDoctorVerb},
         {"inf", lfxhost::inf::RunInfVerb},
         {"measure", lfxhost::measure::RunMeasureCommand},
     };
