@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -227,6 +228,7 @@ HRESULT CheckApo::Initialize(UINT32 size, BYTE* data) {
         enumerator_->RegisterEndpointNotificationCallback(this);
     }
     initialized_ = true;
+    if (fault_ == Fault::InitializeFlushToZero) _mm_setcsr(_mm_getcsr() | 0x8000);
     return S_OK;
 }
 
@@ -281,6 +283,9 @@ HRESULT CheckApo::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPTOR** 
     if (hr != S_OK) return APOERR_FORMAT_NOT_SUPPORTED;
     inputFormat_ = FormatOf(inputs[0]->pFormat, &hr);
     outputFormat_ = FormatOf(outputs[0]->pFormat, &hr);
+    while (fault_ == Fault::HangOnSixChannels && inputFormat_.dwSamplesPerFrame == 6) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     if (inputs[0]->u32MaxFrameCount > outputs[0]->u32MaxFrameCount) return APOERR_INVALID_OUTPUT_MAXFRAMECOUNT;
     const UINT_PTR inStart = inputs[0]->pBuffer;
     const UINT_PTR inEnd = inStart + static_cast<UINT_PTR>(inputs[0]->u32MaxFrameCount) * inputFormat_.dwSamplesPerFrame * 4;
@@ -330,6 +335,10 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
     if (input.u32BufferFlags != BUFFER_VALID || outputCount == 0) return;
     const UINT32 frames = input.u32ValidFrameCount;
     auto* out = reinterpret_cast<float*>(outputs[0]->pBuffer);
+    if (fault_ == Fault::CrashOnEightChannels && inputFormat_.dwSamplesPerFrame == 8) {
+        int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
     switch (fault_) {
         case Fault::MxcsrChanged:
             _mm_setcsr(_mm_getcsr() | 0x8040);

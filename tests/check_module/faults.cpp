@@ -43,6 +43,9 @@ const NamedFault kFaults[] = {
     {Fault::ModuleLockLeak, "module-lock-leak"},
     {Fault::NotificationPoisons, "notification-poisons"},
     {Fault::ObjectLeak, "object-leak"},
+    {Fault::CrashOnEightChannels, "crash-on-eight-channels"},
+    {Fault::HangOnSixChannels, "hang-on-six-channels"},
+    {Fault::InitializeFlushToZero, "initialize-flush-to-zero"},
 };
 
 }  // namespace

@@ -34,6 +34,9 @@ enum class Fault {
     ModuleLockLeak,           // DllCanUnloadNow answers S_FALSE with nothing alive
     NotificationPoisons,      // a property change makes the output NaN
     ObjectLeak,               // every Initialize keeps 256 KB
+    CrashOnEightChannels,     // APOProcess writes through a null pointer on 8 channels
+    HangOnSixChannels,        // LockForProcess never returns for 6-channel formats
+    InitializeFlushToZero,    // Initialize leaves flush-to-zero set in MXCSR
 };
 
 // The fault named by the environment variable now; Fault::None when it is unset or unknown.

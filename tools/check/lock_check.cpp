@@ -8,6 +8,7 @@
 #include "tools/check/check_support.h"
 #include "tools/check/realtime_monitor.h"
 #include "tools/host/media_type.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -40,6 +41,7 @@ HRESULT TryLock(ApoDriver& apo, std::vector<APO_CONNECTION_DESCRIPTOR>& inputs, 
     std::vector<APO_CONNECTION_DESCRIPTOR*> out;
     for (auto& d : inputs) in.push_back(&d);
     for (auto& d : outputs) out.push_back(&d);
+    const ModuleCall call("LockForProcess");
     const HRESULT hr = apo.configuration()->LockForProcess(static_cast<UINT32>(in.size()), in.empty() ? nullptr : in.data(),
                                                          static_cast<UINT32>(out.size()), out.empty() ? nullptr : out.data());
     if (SUCCEEDED(hr)) apo.configuration()->UnlockForProcess();
