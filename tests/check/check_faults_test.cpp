@@ -36,6 +36,7 @@ const FaultCase kFaultCases[] = {
     {Fault::AcceptedRateChanged, "formats", State::Fail},
     {Fault::SecondLockAccepted, "lock", State::Fail},
     {Fault::OverlapAccepted, "lock", State::Fail},
+    {Fault::TouchingRefused, "lock", State::Fail},
     {Fault::LockLeak, "lock", State::Fail},
     {Fault::WrongFrameCount, "processing", State::Fail},
     {Fault::OutputNotWritten, "processing", State::Fail},

@@ -291,7 +291,10 @@ HRESULT CheckApo::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPTOR** 
     const UINT_PTR inEnd = inStart + static_cast<UINT_PTR>(inputs[0]->u32MaxFrameCount) * inputFormat_.dwSamplesPerFrame * 4;
     const UINT_PTR outStart = outputs[0]->pBuffer;
     const UINT_PTR outEnd = outStart + static_cast<UINT_PTR>(outputs[0]->u32MaxFrameCount) * outputFormat_.dwSamplesPerFrame * 4;
-    if (fault_ != Fault::OverlapAccepted && inStart != 0 && outStart != 0 && inStart < outEnd && outStart < inEnd) {
+    // The fault counts a shared end as an overlap.
+    const UINT_PTR touch = fault_ == Fault::TouchingRefused ? 1 : 0;
+    if (fault_ != Fault::OverlapAccepted && inStart != 0 && outStart != 0 && inStart < outEnd + touch &&
+        outStart < inEnd + touch) {
         return APOERR_BUFFERS_OVERLAP;
     }
     if (fault_ == Fault::LockLeak) {

@@ -46,6 +46,7 @@ const NamedFault kFaults[] = {
     {Fault::CrashOnEightChannels, "crash-on-eight-channels"},
     {Fault::HangOnSixChannels, "hang-on-six-channels"},
     {Fault::InitializeFlushToZero, "initialize-flush-to-zero"},
+    {Fault::TouchingRefused, "touching-refused"},
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ enum class Fault {
     CrashOnEightChannels,     // APOProcess writes through a null pointer on 8 channels
     HangOnSixChannels,        // LockForProcess never returns for 6-channel formats
     InitializeFlushToZero,    // Initialize leaves flush-to-zero set in MXCSR
+    TouchingRefused,          // buffers that touch are refused as overlapping
 };
 
 // The fault named by the environment variable now; Fault::None when it is unset or unknown.

@@ -1,6 +1,7 @@
 // Check 6, lock: every accepted pair locks; the error codes for a second lock, an unlock while
 // unlocked, connection counts outside the record's limits, a format other than the negotiated
-// one, and overlapping buffers (unless the record says the module works in place); 1000
+// one, and overlapping buffers (unless the record says the module works in place); buffers that
+// touch accepted; 1000
 // lock/unlock cycles over changing formats with bounded memory.
 #include <vector>
 
@@ -64,6 +65,27 @@ struct Verdicts {
     }
 };
 
+// The engine may place connection buffers back to back: an output that starts where the input
+// ends does not overlap it and must be accepted. One that starts a frame earlier overlaps.
+void CheckAdjacentBuffers(ApoDriver& apo, const FormatPair& pair, IAudioMediaType* in, IAudioMediaType* out,
+                          bool inPlace, Verdicts* verdicts) {
+    const std::size_t inputSamples = static_cast<std::size_t>(kFrames) * pair.input.dwSamplesPerFrame;
+    const std::size_t outputSamples = static_cast<std::size_t>(kFrames) * pair.output.dwSamplesPerFrame;
+    std::vector<float> block(inputSamples + outputSamples, 0.0f);
+    std::vector<APO_CONNECTION_DESCRIPTOR> inputs = {Descriptor(block.data(), in)};
+    std::vector<APO_CONNECTION_DESCRIPTOR> outputs = {Descriptor(block.data() + inputSamples, out)};
+    const HRESULT touching = TryLock(apo, inputs, outputs);
+    if (FAILED(touching) && verdicts->failure.empty()) {
+        verdicts->failure = "LockForProcess with the output buffer starting where the input buffer ends (touching, "
+                            "not overlapping) answered " + HresultText(touching);
+        return;
+    }
+    if (inPlace) return;
+    outputs = {Descriptor(block.data() + inputSamples - pair.input.dwSamplesPerFrame, out)};
+    verdicts->Expect("LockForProcess with the output buffer overlapping the input buffer's last frame",
+                     TryLock(apo, inputs, outputs), APOERR_BUFFERS_OVERLAP);
+}
+
 void CheckErrorCodes(ApoDriver& apo, const FormatPair& pair, const APO_REG_PROPERTIES& record, Verdicts* verdicts) {
     Stream stream(apo, pair, kFrames);
     HRESULT hr = stream.Lock();
@@ -114,6 +136,7 @@ void CheckErrorCodes(ApoDriver& apo, const FormatPair& pair, const APO_REG_PROPE
         verdicts->Expect("LockForProcess with the output buffer on the input buffer", TryLock(apo, inputs, outputs),
                          APOERR_BUFFERS_OVERLAP);
     }
+    CheckAdjacentBuffers(apo, pair, in, out, (record.Flags & APO_FLAG_INPLACE) != 0, verdicts);
 }
 
 std::string Cycles(ApoDriver& apo, const std::vector<FormatPair>& pairs, std::int64_t* growth) {
@@ -170,7 +193,7 @@ Result LockCheck(const Target& target) {
                                 std::to_string(kMemoryBound / 1024) + " KB (grew " + std::to_string(growth / 1024) + " KB)";
     if (!verdicts.otherCodes.empty()) return Warn(verdicts.otherCodes + "; " + summary);
     return Pass(summary + "; second lock, unlock while unlocked, connection counts, mismatched format and overlapping "
-                          "buffers refused with their codes");
+                          "buffers refused with their codes, buffers that touch accepted");
 }
 
 }  // namespace lfxhost::check
