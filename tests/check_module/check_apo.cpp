@@ -110,7 +110,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetLatency(HNSTIME* time) override {
         if (time == nullptr) return E_POINTER;
         const FLOAT32 rate = locked_ ? inputFormat_.fFramesPerSecond : 48000.0f;
-        const UINT32 frames = fault_ == Fault::LatencyUnderstated ? 0 : latencyFrames_;
+        UINT32 frames = fault_ == Fault::LatencyUnderstated ? 0 : latencyFrames_;
+        if (fault_ == Fault::LatencyOverstated) frames = 2 * latencyFrames_;
         *time = static_cast<HNSTIME>(std::llround(frames * 1e7 / rate));
         if (fault_ == Fault::LatencyDrift) *time += latencyCalls_++;
         return S_OK;

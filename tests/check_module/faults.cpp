@@ -39,6 +39,7 @@ const NamedFault kFaults[] = {
     {Fault::Slow, "slow"},
     {Fault::Sluggish, "sluggish"},
     {Fault::LatencyUnderstated, "latency-understated"},
+    {Fault::LatencyOverstated, "latency-overstated"},
     {Fault::LatencyDrift, "latency-drift"},
     {Fault::ModuleLockLeak, "module-lock-leak"},
     {Fault::NotificationPoisons, "notification-poisons"},

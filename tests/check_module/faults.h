@@ -30,6 +30,7 @@ enum class Fault {
     Slow,                     // APOProcess takes longer than a 10 ms period
     Sluggish,                 // APOProcess takes a fifth of a 10 ms period
     LatencyUnderstated,       // GetLatency reports 0 for a 32-frame delay
+    LatencyOverstated,        // GetLatency reports 64 frames for a 32-frame delay
     LatencyDrift,             // GetLatency grows with every call
     ModuleLockLeak,           // DllCanUnloadNow answers S_FALSE with nothing alive
     NotificationPoisons,      // a property change makes the output NaN
