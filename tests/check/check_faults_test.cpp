@@ -43,6 +43,8 @@ const FaultCase kFaultCases[] = {
     {Fault::PastTheEnd, "processing", State::Fail},
     {Fault::MxcsrChanged, "processing", State::Fail},
     {Fault::StickyNan, "processing", State::Fail},
+    {Fault::EmptyPeriodWritten, "processing", State::Fail},
+    {Fault::EmptyPeriodSilent, "processing", State::Fail},
     {Fault::RealTimeAllocation, "realtime", State::Fail},
     {Fault::RealTimeLock, "realtime", State::Fail},
     {Fault::Slow, "timing", State::Fail},

@@ -375,6 +375,8 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
     if (fault_ == Fault::PastTheEnd && frames == maxFrames_) out[frames * outChannels] = 0.0f;
     outputs[0]->u32ValidFrameCount = fault_ == Fault::WrongFrameCount && frames > 0 ? frames - 1 : frames;
     outputs[0]->u32BufferFlags = BUFFER_VALID;
+    if (frames == 0 && fault_ == Fault::EmptyPeriodWritten) out[0] = 0.0f;
+    if (frames == 0 && fault_ == Fault::EmptyPeriodSilent) outputs[0]->u32BufferFlags = BUFFER_SILENT;
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ const NamedFault kFaults[] = {
     {Fault::HangOnSixChannels, "hang-on-six-channels"},
     {Fault::InitializeFlushToZero, "initialize-flush-to-zero"},
     {Fault::TouchingRefused, "touching-refused"},
+    {Fault::EmptyPeriodWritten, "empty-period-written"},
+    {Fault::EmptyPeriodSilent, "empty-period-silent"},
 };
 
 }  // namespace

@@ -39,6 +39,8 @@ enum class Fault {
     HangOnSixChannels,        // LockForProcess never returns for 6-channel formats
     InitializeFlushToZero,    // Initialize leaves flush-to-zero set in MXCSR
     TouchingRefused,          // buffers that touch are refused as overlapping
+    EmptyPeriodWritten,       // a valid period of 0 frames writes the output's first sample
+    EmptyPeriodSilent,        // a valid period of 0 frames is answered BUFFER_SILENT
 };
 
 // The fault named by the environment variable now; Fault::None when it is unset or unknown.

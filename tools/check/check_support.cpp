@@ -190,6 +190,10 @@ HRESULT Stream::Lock() {
     return apo_.Lock({inputType_.get(), input_.data(), maxFrames_}, {outputType_.get(), output_.data(), maxFrames_});
 }
 
+void Stream::FillOutputWithCanaries() { std::fill(output_.begin(), output_.end(), CanaryValue()); }
+
+bool Stream::OutputUntouched() const { return CanariesAfter(output_, 0); }
+
 bool Stream::CanariesIntact() const {
     return CanariesAfter(input_, input_.size() - kCanaryFloats) && CanariesAfter(output_, output_.size() - kCanaryFloats);
 }
