@@ -25,6 +25,7 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     {Fault::ModuleLockLeak, "module", State::Fail},
     {Fault::AggregationAccepted, "com", State::Fail},
+    {Fault::AggregationMiscounted, "com", State::Fail},
     {Fault::UnknownInterfaceLeftSet, "com", State::Fail},
     {Fault::ReferenceLeak, "com", State::Fail},
     {Fault::WrongClassId, "registration", State::Fail},

@@ -48,6 +48,7 @@ const NamedFault kFaults[] = {
     {Fault::HangOnSixChannels, "hang-on-six-channels"},
     {Fault::InitializeFlushToZero, "initialize-flush-to-zero"},
     {Fault::TouchingRefused, "touching-refused"},
+    {Fault::AggregationMiscounted, "aggregation-miscounted"},
     {Fault::EmptyPeriodWritten, "empty-period-written"},
     {Fault::EmptyPeriodSilent, "empty-period-silent"},
 };

@@ -39,6 +39,7 @@ enum class Fault {
     HangOnSixChannels,        // LockForProcess never returns for 6-channel formats
     InitializeFlushToZero,    // Initialize leaves flush-to-zero set in MXCSR
     TouchingRefused,          // buffers that touch are refused as overlapping
+    AggregationMiscounted,    // aggregation with IUnknown hands out interfaces counted on the inner object
     EmptyPeriodWritten,       // a valid period of 0 frames writes the output's first sample
     EmptyPeriodSilent,        // a valid period of 0 frames is answered BUFFER_SILENT
 };
