@@ -52,6 +52,8 @@ const FaultCase kFaultCases[] = {
     {Fault::LatencyUnderstated, "latency", State::Fail},
     {Fault::LatencyOverstated, "latency", State::Fail},
     {Fault::LatencyDrift, "latency", State::Warn},
+    {Fault::StickyNan, "recovery", State::Fail},
+    {Fault::SilentAfterBadInput, "recovery", State::Fail},
     {Fault::NotificationPoisons, "notifications", State::Fail},
     {Fault::ObjectLeak, "soak", State::Fail},
 };
@@ -75,6 +77,10 @@ TEST_P(CheckFaultTest, ReportsTheFault) {
 INSTANTIATE_TEST_SUITE_P(EveryFault, CheckFaultTest, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                              std::string name = checkmodule::FaultName(info.param.fault);
+                             // A fault that a later group meets too is named with that group.
+                             for (std::size_t i = 0; i < info.index; ++i) {
+                                 if (kFaultCases[i].fault == info.param.fault) name += std::string("-") + info.param.check;
+                             }
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }

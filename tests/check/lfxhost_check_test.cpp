@@ -115,7 +115,7 @@ TEST(LfxhostCheckTest, SpeaksAsEveryVerbDoes) {
         {{"check", "--seconds", "-1"}, "lfxhost check: --seconds: '-1' is not a number of seconds from 0 to 86400\n"},
         {{"check", "--only", "nothing"},
          "lfxhost check: --only: unknown check 'nothing' (expected module, com, registration, initialize, formats, "
-         "lock, processing, realtime, timing, latency, notifications or soak)\n"},
+         "lock, processing, realtime, timing, latency, recovery, notifications or soak)\n"},
         {{"check", "--set", "PKEY_Nope=1"}, "lfxhost check: --set: unknown setting 'PKEY_Nope'\n"},
         {{"check", "--json=1"}, "lfxhost check: option '--json' takes no value\n"},
     };

@@ -372,6 +372,7 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
     if ((fault_ == Fault::StickyNan && nanSeen_) || poisoned_.load()) {
         for (UINT32 i = 0; i < frames * outChannels; ++i) out[i] = std::numeric_limits<float>::quiet_NaN();
     }
+    if (fault_ == Fault::SilentAfterBadInput && nanSeen_) std::fill(out, out + frames * outChannels, 0.0f);
     if (fault_ == Fault::PastTheEnd && frames == maxFrames_) out[frames * outChannels] = 0.0f;
     outputs[0]->u32ValidFrameCount = fault_ == Fault::WrongFrameCount && frames > 0 ? frames - 1 : frames;
     outputs[0]->u32BufferFlags = BUFFER_VALID;

@@ -34,6 +34,7 @@ const NamedFault kFaults[] = {
     {Fault::PastTheEnd, "past-the-end"},
     {Fault::MxcsrChanged, "mxcsr-changed"},
     {Fault::StickyNan, "sticky-nan"},
+    {Fault::SilentAfterBadInput, "silent-after-bad-input"},
     {Fault::RealTimeAllocation, "real-time-allocation"},
     {Fault::RealTimeLock, "real-time-lock"},
     {Fault::Slow, "slow"},

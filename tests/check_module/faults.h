@@ -25,6 +25,7 @@ enum class Fault {
     PastTheEnd,               // a full period writes one sample past the output buffer
     MxcsrChanged,             // APOProcess sets flush-to-zero and leaves it set
     StickyNan,                // once the input held NaN, the output is NaN for ever
+    SilentAfterBadInput,      // once the input held NaN or infinity, the output is silent for ever
     RealTimeAllocation,       // APOProcess allocates and frees a block
     RealTimeLock,             // APOProcess enters a critical section
     Slow,                     // APOProcess takes longer than a 10 ms period
