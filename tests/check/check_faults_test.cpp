@@ -93,13 +93,27 @@ struct IsolatedCase {
     Fault fault;
     const char* check;
     const char* reason;
+    // What the reason names the crash by, when it is one.
+    const char* code = "";
 };
+
+#ifdef _WIN32
+constexpr const char* kAccessViolation = "0xC0000005 EXCEPTION_ACCESS_VIOLATION";
+constexpr const char* kStackOverflow = "0xC00000FD EXCEPTION_STACK_OVERFLOW";
+constexpr const char* kAbort = "SIGABRT";
+#else
+constexpr const char* kAccessViolation = "SIGSEGV";
+constexpr const char* kStackOverflow = "SIGSEGV";
+constexpr const char* kAbort = "SIGABRT";
+#endif
 
 // The call time limit of these tests: short, so that the hang costs little.
 constexpr double kShortCallTimeout = 0.3;
 
 const IsolatedCase kIsolatedCases[] = {
-    {Fault::CrashOnEightChannels, "lock", "the module crashed in APOProcess: "},
+    {Fault::CrashOnEightChannels, "lock", "the module crashed in APOProcess: ", kAccessViolation},
+    {Fault::AbortOnEightChannels, "lock", "the module crashed in APOProcess: ", kAbort},
+    {Fault::StackOverflowOnEightChannels, "lock", "the module crashed in APOProcess: ", kStackOverflow},
     {Fault::HangOnSixChannels, "lock", "LockForProcess did not return within 0.3 s"},
     {Fault::InitializeFlushToZero, "latency",
      "Initialize changed the caller's floating-point mode: MXCSR 0x1F80 -> 0x9F80"},
@@ -118,6 +132,7 @@ TEST_P(IsolatedFaultTest, FailsTheGroupInItsWords) {
         lfxhost::check::RunGroupIsolated(*FindCheck(c.check), &module.target(), module.isolation(kShortCallTimeout));
     EXPECT_STREQ("FAIL", StateName(result.state)) << result.reason;
     EXPECT_EQ(0u, result.reason.rfind(c.reason, 0)) << result.reason;
+    EXPECT_NE(std::string::npos, result.reason.find(c.code)) << result.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, IsolatedFaultTest, ::testing::ValuesIn(kIsolatedCases),

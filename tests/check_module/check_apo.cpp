@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -41,6 +42,16 @@ void LeakOnPurpose(void* block) {
 #else
     (void)block;
 #endif
+}
+
+// Recursion without end, each level's frame kept alive by the work after the call.
+volatile int g_depth = 0;
+// The end the compiler cannot rule out is never reached: g_depth stays 0.
+int Recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0 && g_depth < 0) return 0;
+    return Recurse(depth + 1) + frame[0];
 }
 
 bool AcceptedRate(FLOAT32 rate) { return rate == 44100.0f || rate == 48000.0f; }
@@ -339,9 +350,15 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
     if (input.u32BufferFlags != BUFFER_VALID || outputCount == 0) return;
     const UINT32 frames = input.u32ValidFrameCount;
     auto* out = reinterpret_cast<float*>(outputs[0]->pBuffer);
-    if (fault_ == Fault::CrashOnEightChannels && inputFormat_.dwSamplesPerFrame == 8) {
-        int* volatile nowhere = nullptr;
-        *nowhere = 1;
+    if (inputFormat_.dwSamplesPerFrame == 8) {
+        if (fault_ == Fault::CrashOnEightChannels) {
+            // An address in the never-mapped first page, not null, so that a sanitizer's null
+            // check lets the write happen.
+            volatile std::uintptr_t nowhere = 16;
+            *reinterpret_cast<volatile int*>(nowhere) = 1;
+        }
+        if (fault_ == Fault::AbortOnEightChannels) std::abort();
+        if (fault_ == Fault::StackOverflowOnEightChannels) g_depth = Recurse(1);
     }
     switch (fault_) {
         case Fault::MxcsrChanged:

@@ -46,6 +46,8 @@ const NamedFault kFaults[] = {
     {Fault::NotificationPoisons, "notification-poisons"},
     {Fault::ObjectLeak, "object-leak"},
     {Fault::CrashOnEightChannels, "crash-on-eight-channels"},
+    {Fault::AbortOnEightChannels, "abort-on-eight-channels"},
+    {Fault::StackOverflowOnEightChannels, "stack-overflow-on-eight-channels"},
     {Fault::HangOnSixChannels, "hang-on-six-channels"},
     {Fault::InitializeFlushToZero, "initialize-flush-to-zero"},
     {Fault::TouchingRefused, "touching-refused"},

@@ -37,6 +37,8 @@ enum class Fault {
     NotificationPoisons,      // a property change makes the output NaN
     ObjectLeak,               // every Initialize keeps 256 KB
     CrashOnEightChannels,     // APOProcess writes through a null pointer on 8 channels
+    AbortOnEightChannels,     // APOProcess calls abort on 8 channels
+    StackOverflowOnEightChannels,  // APOProcess recurses without end on 8 channels
     HangOnSixChannels,        // LockForProcess never returns for 6-channel formats
     InitializeFlushToZero,    // Initialize leaves flush-to-zero set in MXCSR
     TouchingRefused,          // buffers that touch are refused as overlapping

@@ -124,6 +124,16 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
     ReportCrash(text.text());
 }
 
+// A stack overflow is reported as soon as it is raised: the unhandled-exception filter may find no
+// stack left to run on. (No module recovers from one.)
+LONG WINAPI StackOverflowHandler(EXCEPTION_POINTERS* info) {
+    if (info == nullptr || info->ExceptionRecord == nullptr ||
+        info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    ReportCrash("0xC00000FD EXCEPTION_STACK_OVERFLOW");
+}
+
 void AbortHandler(int) { ReportCrash("abort (SIGABRT)"); }
 
 void InstallCrashHandlers() {
@@ -133,6 +143,7 @@ void InstallCrashHandlers() {
     ULONG guarantee = 64 * 1024;
     SetThreadStackGuarantee(&guarantee);
     SetUnhandledExceptionFilter(&CrashFilter);
+    AddVectoredExceptionHandler(1, &StackOverflowHandler);
     std::signal(SIGABRT, &AbortHandler);
     std::set_terminate([] { ReportCrash("std::terminate (an unhandled C++ exception)"); });
 }
