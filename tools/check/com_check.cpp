@@ -9,6 +9,7 @@
 
 #include "tools/check/check_support.h"
 #include "tools/host/class_object_failure.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -236,6 +237,8 @@ std::string CheckAggregationWithUnknown(IClassFactory* factory, bool* accepted) 
 }  // namespace
 
 Result ComCheck(const Target& target) {
+    // The calls of this group are COM's own: one mark for them all.
+    const ModuleCall call("a COM call (DllGetClassObject, CreateInstance, QueryInterface, AddRef, Release)");
     ComPtr<IClassFactory> factory;
     HRESULT hr = GetFactory(target, &factory);
     if (FAILED(hr)) return Fail(ClassObjectFailure(target.clsid, hr));

@@ -159,6 +159,9 @@ std::string Cycles(ApoDriver& apo, const std::vector<FormatPair>& pairs, std::in
 }  // namespace
 
 Result LockCheck(const Target& target) {
+    // Around the calls the driver does not make (UnlockForProcess while unlocked,
+    // GetRegistrationProperties); the driver's own calls are marked by name.
+    const ModuleCall call("a call of the lock group (UnlockForProcess, GetRegistrationProperties)");
     TestEndpoint endpoint;
     ApoDriver apo;
     std::string error;
