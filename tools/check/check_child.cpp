@@ -4,6 +4,7 @@
 // crash debugger starts and the parent need not rely on the exit status.
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,10 +16,7 @@
 #include "tools/check/check_runner.h"
 #include "tools/host/module_call.h"
 
-#ifdef _WIN32
-#include <csignal>
-#else
-#include <csignal>
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -32,8 +30,9 @@ public:
         while (*text != '\0' && length_ + 1 < sizeof text_) text_[length_++] = *text++;
         text_[length_] = '\0';
     }
+    // Eight hexadecimal digits: an exception code.
     void AddHex(unsigned long value) {
-        char digits[2 + 2 * sizeof value + 1] = "0x";
+        char digits[2 + 8 + 1] = "0x";
         const int count = 8;
         for (int i = 0; i < count; ++i) digits[2 + i] = "0123456789ABCDEF"[(value >> (4 * (count - 1 - i))) & 0xF];
         digits[2 + count] = '\0';
