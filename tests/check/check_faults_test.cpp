@@ -25,6 +25,7 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     {Fault::ModuleLockLeak, "module", State::Fail},
     {Fault::AggregationAccepted, "com", State::Fail},
+    {Fault::AggregationMiscounted, "com", State::Fail},
     {Fault::UnknownInterfaceLeftSet, "com", State::Fail},
     {Fault::ReferenceLeak, "com", State::Fail},
     {Fault::WrongClassId, "registration", State::Fail},
@@ -36,17 +37,23 @@ const FaultCase kFaultCases[] = {
     {Fault::AcceptedRateChanged, "formats", State::Fail},
     {Fault::SecondLockAccepted, "lock", State::Fail},
     {Fault::OverlapAccepted, "lock", State::Fail},
+    {Fault::TouchingRefused, "lock", State::Fail},
     {Fault::LockLeak, "lock", State::Fail},
     {Fault::WrongFrameCount, "processing", State::Fail},
     {Fault::OutputNotWritten, "processing", State::Fail},
     {Fault::PastTheEnd, "processing", State::Fail},
     {Fault::MxcsrChanged, "processing", State::Fail},
     {Fault::StickyNan, "processing", State::Fail},
+    {Fault::EmptyPeriodWritten, "processing", State::Fail},
+    {Fault::EmptyPeriodSilent, "processing", State::Fail},
     {Fault::RealTimeAllocation, "realtime", State::Fail},
     {Fault::RealTimeLock, "realtime", State::Fail},
     {Fault::Slow, "timing", State::Fail},
-    {Fault::LatencyUnderstated, "latency", State::Warn},
+    {Fault::LatencyUnderstated, "latency", State::Fail},
+    {Fault::LatencyOverstated, "latency", State::Fail},
     {Fault::LatencyDrift, "latency", State::Warn},
+    {Fault::StickyNan, "recovery", State::Fail},
+    {Fault::SilentAfterBadInput, "recovery", State::Fail},
     {Fault::NotificationPoisons, "notifications", State::Fail},
     {Fault::ObjectLeak, "soak", State::Fail},
 };
@@ -62,7 +69,7 @@ TEST_P(CheckFaultTest, ReportsTheFault) {
     const lfxhost::check::CheckEntry* check = FindCheck(c.check);
     ASSERT_NE(nullptr, check);
     SelectFault(c.fault);
-    const lfxhost::check::Result result = check->run(module.target());
+    const lfxhost::check::Result result = lfxhost::check::RunGroup(*check, module.target());
     EXPECT_STREQ(StateName(c.expected), StateName(result.state)) << c.check << ": " << result.reason;
     EXPECT_FALSE(result.reason.empty());
 }
@@ -70,11 +77,87 @@ TEST_P(CheckFaultTest, ReportsTheFault) {
 INSTANTIATE_TEST_SUITE_P(EveryFault, CheckFaultTest, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                              std::string name = checkmodule::FaultName(info.param.fault);
+                             // A fault that a later group meets too is named with that group.
+                             for (std::size_t i = 0; i < info.index; ++i) {
+                                 if (kFaultCases[i].fault == info.param.fault) name += std::string("-") + info.param.check;
+                             }
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
                              return name;
                          });
+
+// The faults a group survives only in a child process: a crash and a call that never returns,
+// and a change of the caller's floating-point mode, each with the words of its failure.
+struct IsolatedCase {
+    Fault fault;
+    const char* check;
+    const char* reason;
+    // What the reason names the crash by, when it is one.
+    const char* code = "";
+};
+
+#ifdef _WIN32
+constexpr const char* kAccessViolation = "0xC0000005 EXCEPTION_ACCESS_VIOLATION";
+constexpr const char* kStackOverflow = "0xC00000FD EXCEPTION_STACK_OVERFLOW";
+constexpr const char* kAbort = "SIGABRT";
+#else
+constexpr const char* kAccessViolation = "SIGSEGV";
+constexpr const char* kStackOverflow = "SIGSEGV";
+constexpr const char* kAbort = "SIGABRT";
+#endif
+
+// The call time limit of these tests: short, so that the hang costs little.
+constexpr double kShortCallTimeout = 0.3;
+
+const IsolatedCase kIsolatedCases[] = {
+    {Fault::CrashOnEightChannels, "lock", "the module crashed in APOProcess: ", kAccessViolation},
+    {Fault::AbortOnEightChannels, "lock", "the module crashed in APOProcess: ", kAbort},
+    {Fault::StackOverflowOnEightChannels, "lock", "the module crashed in APOProcess: ", kStackOverflow},
+    {Fault::HangOnSixChannels, "lock", "LockForProcess did not return within 0.3 s"},
+    {Fault::InitializeFlushToZero, "latency",
+     "Initialize changed the caller's floating-point mode: MXCSR 0x1F80 -> 0x9F80"},
+};
+
+class IsolatedFaultTest : public ::testing::TestWithParam<IsolatedCase> {};
+
+// Checks that the child reports the fault as its group's failure, in its words.
+TEST_P(IsolatedFaultTest, FailsTheGroupInItsWords) {
+    const IsolatedCase& c = GetParam();
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    SelectFault(c.fault);
+    const lfxhost::check::Result result =
+        lfxhost::check::RunGroupIsolated(*FindCheck(c.check), &module.target(), module.isolation(kShortCallTimeout));
+    EXPECT_STREQ("FAIL", StateName(result.state)) << result.reason;
+    EXPECT_EQ(0u, result.reason.rfind(c.reason, 0)) << result.reason;
+    EXPECT_NE(std::string::npos, result.reason.find(c.code)) << result.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, IsolatedFaultTest, ::testing::ValuesIn(kIsolatedCases),
+                         [](const ::testing::TestParamInfo<IsolatedCase>& info) {
+                             std::string name = checkmodule::FaultName(info.param.fault);
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+// Checks that a group whose module crashes fails alone: the next group still runs and passes.
+TEST(CheckModuleTest, ACrashFailsOneGroupAndTheOthersRun) {
+    ModuleUnderCheck module;
+    std::string error;
+    ASSERT_TRUE(module.Load(&error)) << error;
+    SelectFault(Fault::CrashOnEightChannels);
+    const lfxhost::check::Report report =
+        lfxhost::check::RunChecks(&module.target(), [](lfxhost::check::Target*, std::string*) { return true; },
+                                  {"lock", "latency"}, {}, module.isolation(lfxhost::check::kDefaultCallTimeout));
+    ASSERT_EQ(2u, report.outcomes.size());
+    EXPECT_EQ(State::Fail, report.outcomes[0].result.state) << report.outcomes[0].result.reason;
+    EXPECT_EQ(State::Pass, report.outcomes[1].result.state) << report.outcomes[1].result.reason;
+    EXPECT_EQ(1, report.failed);
+}
 
 // Checks that the module without a fault passes every check, run as the tool runs them.
 TEST(CheckModuleTest, PassesEveryCheckWithoutFaults) {

@@ -115,7 +115,7 @@ TEST(LfxhostCheckTest, SpeaksAsEveryVerbDoes) {
         {{"check", "--seconds", "-1"}, "lfxhost check: --seconds: '-1' is not a number of seconds from 0 to 86400\n"},
         {{"check", "--only", "nothing"},
          "lfxhost check: --only: unknown check 'nothing' (expected module, com, registration, initialize, formats, "
-         "lock, processing, realtime, timing, latency, notifications or soak)\n"},
+         "lock, processing, realtime, timing, latency, recovery, notifications or soak)\n"},
         {{"check", "--set", "PKEY_Nope=1"}, "lfxhost check: --set: unknown setting 'PKEY_Nope'\n"},
         {{"check", "--json=1"}, "lfxhost check: option '--json' takes no value\n"},
     };
@@ -166,7 +166,32 @@ TEST(LfxhostCheckTest, SettingsReachTheCheckedModule) {
     EXPECT_NE(std::string::npos, result.out.find("arrives 0 frames later")) << result.out << result.err;
 }
 
+// Checks the program on a module that crashes in one group: that group fails in the crash's
+// words, the next group still runs, and the exit status is 1 (never 0, whatever Wine does with a
+// crashed process).
+TEST(LfxhostCheckTest, ACrashingModuleFailsOneGroupAndExitsWithOne) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string module(path, length);
+    module = module.substr(0, module.rfind('\\') + 1) + "lfxcheckmodule.dll";
+    tooltest::TempFolder scratch;
+    SetEnvironmentVariableA("LFX_CHECK_MODULE_FAULT", "crash-on-eight-channels");
+    const tooltest::ToolResult result =
+        tooltest::RunTool(scratch, {"check", "--apo", module, "--clsid", lfxhost::GuidText(checkmodule::kCheckApoClsid),
+                                    "--only", "lock", "--only", "latency"});
+    SetEnvironmentVariableA("LFX_CHECK_MODULE_FAULT", nullptr);
+    EXPECT_EQ(1, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind("FAIL  lock: the module crashed in APOProcess: 0xC0000005 EXCEPTION_ACCESS_VIOLATION\n", 0))
+        << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("\nPASS  latency: ")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("1 passed, 1 failed")) << result.out;
+}
+
 #else
+
+SKIPPED_IN_THIS_BUILD(TEST, LfxhostCheckTest, ACrashingModuleFailsOneGroupAndExitsWithOne,
+                      "the native program checks the module linked into it, not the check module (see "
+                      "CheckModuleTest.ACrashFailsOneGroupAndTheOthersRun)")
 
 SKIPPED_IN_THIS_BUILD(TEST, LfxhostCheckTest, SettingsReachTheCheckedModule,
                       "the native program checks the module linked into it, not the check module (see "

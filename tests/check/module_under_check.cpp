@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "tests/check_module/check_apo.h"
+#include "tests/unit/lfxhost/run_tool.h"
+#include "tools/audio_format.h"
+#include "tools/wide_string.h"
 
 #ifndef _WIN32
 #include "tests/check_module/entry_points.h"
@@ -63,6 +66,18 @@ bool ModuleUnderCheck::Load(std::string* error) {
         return false;
     }
     return true;
+}
+
+lfxhost::check::Isolation ModuleUnderCheck::isolation(double callTimeout) const {
+    lfxhost::check::Isolation isolation;
+    isolation.isolated = true;
+    isolation.callTimeout = callTimeout;
+#ifdef _WIN32
+    const std::string program = tooltest::ProgramPath();
+    isolation.program.assign(program.begin(), program.end());
+    isolation.arguments = {"--apo", lfxhost::Utf8(target_.modulePath), "--clsid", lfxhost::GuidText(target_.clsid)};
+#endif
+    return isolation;
 }
 
 void SelectFault(checkmodule::Fault fault) {

@@ -7,6 +7,7 @@
 
 #include "tests/check_module/faults.h"
 #include "tools/check/check.h"
+#include "tools/check/check_group.h"
 
 namespace checktest {
 
@@ -20,6 +21,9 @@ public:
     // False with the reason when the module could not be loaded.
     bool Load(std::string* error);
     lfxhost::check::Target& target() { return target_; }
+    // Groups in child processes with this call time limit: natively forks of this program, in
+    // the Windows build lfxhost.exe given the module's DLL and class.
+    lfxhost::check::Isolation isolation(double callTimeout) const;
 
 private:
     lfxhost::check::Target target_;

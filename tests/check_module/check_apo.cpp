@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -40,6 +42,16 @@ void LeakOnPurpose(void* block) {
 #else
     (void)block;
 #endif
+}
+
+// Recursion without end, each level's frame kept alive by the work after the call.
+volatile int g_depth = 0;
+// The end the compiler cannot rule out is never reached: g_depth stays 0.
+int Recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0 && g_depth < 0) return 0;
+    return Recurse(depth + 1) + frame[0];
 }
 
 bool AcceptedRate(FLOAT32 rate) { return rate == 44100.0f || rate == 48000.0f; }
@@ -109,7 +121,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetLatency(HNSTIME* time) override {
         if (time == nullptr) return E_POINTER;
         const FLOAT32 rate = locked_ ? inputFormat_.fFramesPerSecond : 48000.0f;
-        const UINT32 frames = fault_ == Fault::LatencyUnderstated ? 0 : latencyFrames_;
+        UINT32 frames = fault_ == Fault::LatencyUnderstated ? 0 : latencyFrames_;
+        if (fault_ == Fault::LatencyOverstated) frames = 2 * latencyFrames_;
         *time = static_cast<HNSTIME>(std::llround(frames * 1e7 / rate));
         if (fault_ == Fault::LatencyDrift) *time += latencyCalls_++;
         return S_OK;
@@ -227,6 +240,7 @@ HRESULT CheckApo::Initialize(UINT32 size, BYTE* data) {
         enumerator_->RegisterEndpointNotificationCallback(this);
     }
     initialized_ = true;
+    if (fault_ == Fault::InitializeFlushToZero) _mm_setcsr(_mm_getcsr() | 0x8000);
     return S_OK;
 }
 
@@ -281,12 +295,18 @@ HRESULT CheckApo::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPTOR** 
     if (hr != S_OK) return APOERR_FORMAT_NOT_SUPPORTED;
     inputFormat_ = FormatOf(inputs[0]->pFormat, &hr);
     outputFormat_ = FormatOf(outputs[0]->pFormat, &hr);
+    while (fault_ == Fault::HangOnSixChannels && inputFormat_.dwSamplesPerFrame == 6) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     if (inputs[0]->u32MaxFrameCount > outputs[0]->u32MaxFrameCount) return APOERR_INVALID_OUTPUT_MAXFRAMECOUNT;
     const UINT_PTR inStart = inputs[0]->pBuffer;
     const UINT_PTR inEnd = inStart + static_cast<UINT_PTR>(inputs[0]->u32MaxFrameCount) * inputFormat_.dwSamplesPerFrame * 4;
     const UINT_PTR outStart = outputs[0]->pBuffer;
     const UINT_PTR outEnd = outStart + static_cast<UINT_PTR>(outputs[0]->u32MaxFrameCount) * outputFormat_.dwSamplesPerFrame * 4;
-    if (fault_ != Fault::OverlapAccepted && inStart != 0 && outStart != 0 && inStart < outEnd && outStart < inEnd) {
+    // The fault counts a shared end as an overlap.
+    const UINT_PTR touch = fault_ == Fault::TouchingRefused ? 1 : 0;
+    if (fault_ != Fault::OverlapAccepted && inStart != 0 && outStart != 0 && inStart < outEnd + touch &&
+        outStart < inEnd + touch) {
         return APOERR_BUFFERS_OVERLAP;
     }
     if (fault_ == Fault::LockLeak) {
@@ -330,6 +350,16 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
     if (input.u32BufferFlags != BUFFER_VALID || outputCount == 0) return;
     const UINT32 frames = input.u32ValidFrameCount;
     auto* out = reinterpret_cast<float*>(outputs[0]->pBuffer);
+    if (inputFormat_.dwSamplesPerFrame == 8) {
+        if (fault_ == Fault::CrashOnEightChannels) {
+            // An address in the never-mapped first page, not null, so that a sanitizer's null
+            // check lets the write happen.
+            volatile std::uintptr_t nowhere = 16;
+            *reinterpret_cast<volatile int*>(nowhere) = 1;
+        }
+        if (fault_ == Fault::AbortOnEightChannels) std::abort();
+        if (fault_ == Fault::StackOverflowOnEightChannels) g_depth = Recurse(1);
+    }
     switch (fault_) {
         case Fault::MxcsrChanged:
             _mm_setcsr(_mm_getcsr() | 0x8040);
@@ -359,9 +389,12 @@ void CheckApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32 outpu
     if ((fault_ == Fault::StickyNan && nanSeen_) || poisoned_.load()) {
         for (UINT32 i = 0; i < frames * outChannels; ++i) out[i] = std::numeric_limits<float>::quiet_NaN();
     }
+    if (fault_ == Fault::SilentAfterBadInput && nanSeen_) std::fill(out, out + frames * outChannels, 0.0f);
     if (fault_ == Fault::PastTheEnd && frames == maxFrames_) out[frames * outChannels] = 0.0f;
     outputs[0]->u32ValidFrameCount = fault_ == Fault::WrongFrameCount && frames > 0 ? frames - 1 : frames;
     outputs[0]->u32BufferFlags = BUFFER_VALID;
+    if (frames == 0 && fault_ == Fault::EmptyPeriodWritten) out[0] = 0.0f;
+    if (frames == 0 && fault_ == Fault::EmptyPeriodSilent) outputs[0]->u32BufferFlags = BUFFER_SILENT;
 }
 
 }  // namespace

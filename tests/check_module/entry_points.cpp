@@ -35,7 +35,10 @@ public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
-        if (outer != nullptr && CurrentFault() != Fault::AggregationAccepted) return CLASS_E_NOAGGREGATION;
+        // The miscounting fault takes the outer object for IUnknown and ignores it: the object's own
+        // interfaces count on the object, not on the outer one.
+        const bool miscounted = CurrentFault() == Fault::AggregationMiscounted && IsEqualIID(riid, IID_IUnknown);
+        if (outer != nullptr && CurrentFault() != Fault::AggregationAccepted && !miscounted) return CLASS_E_NOAGGREGATION;
         return CreateCheckApo(riid, ppv);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {

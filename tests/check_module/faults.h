@@ -25,15 +25,26 @@ enum class Fault {
     PastTheEnd,               // a full period writes one sample past the output buffer
     MxcsrChanged,             // APOProcess sets flush-to-zero and leaves it set
     StickyNan,                // once the input held NaN, the output is NaN for ever
+    SilentAfterBadInput,      // once the input held NaN or infinity, the output is silent for ever
     RealTimeAllocation,       // APOProcess allocates and frees a block
     RealTimeLock,             // APOProcess enters a critical section
     Slow,                     // APOProcess takes longer than a 10 ms period
     Sluggish,                 // APOProcess takes a fifth of a 10 ms period
     LatencyUnderstated,       // GetLatency reports 0 for a 32-frame delay
+    LatencyOverstated,        // GetLatency reports 64 frames for a 32-frame delay
     LatencyDrift,             // GetLatency grows with every call
     ModuleLockLeak,           // DllCanUnloadNow answers S_FALSE with nothing alive
     NotificationPoisons,      // a property change makes the output NaN
     ObjectLeak,               // every Initialize keeps 256 KB
+    CrashOnEightChannels,     // APOProcess writes through a null pointer on 8 channels
+    AbortOnEightChannels,     // APOProcess calls abort on 8 channels
+    StackOverflowOnEightChannels,  // APOProcess recurses without end on 8 channels
+    HangOnSixChannels,        // LockForProcess never returns for 6-channel formats
+    InitializeFlushToZero,    // Initialize leaves flush-to-zero set in MXCSR
+    TouchingRefused,          // buffers that touch are refused as overlapping
+    AggregationMiscounted,    // aggregation with IUnknown hands out interfaces counted on the inner object
+    EmptyPeriodWritten,       // a valid period of 0 frames writes the output's first sample
+    EmptyPeriodSilent,        // a valid period of 0 frames is answered BUFFER_SILENT
 };
 
 // The fault named by the environment variable now; Fault::None when it is unset or unknown.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/check/check_group.h"
 #include "tools/check/check_options.h"
 #include "tools/check/check_runner.h"
 #include "tools/exit_status.h"
@@ -91,15 +92,30 @@ int RunCheckCommand(int argc, const char* const* argv) {
 #endif
     ModuleLoader module;
     const TargetLoader load = [&module](Target* t, std::string* why) { return LoadTarget(&module, t, why); };
+    if (!options.childGroup.empty()) {
+        // The child of an isolated group: its result goes to the parent, and it ends here.
+        StartChildWatch(options.callTimeout);
+        const Report report = RunChecks(&target, load, {options.childGroup}, {});
+        FinishChild(report.outcomes.empty() ? Fail("no such check") : report.outcomes[0].result);
+    }
 #ifndef _WIN32
     // The linked module is there from the start.
     load(&target, &error);
 #endif
-    const Report report = RunChecks(&target, load, options.only, [&options](const CheckOutcome& outcome) {
-        if (options.json) return;
-        std::fputs(FormatOutcome(outcome).c_str(), stdout);
-        std::fflush(stdout);
-    });
+    // Every group runs in a child that repeats this command line, so that a module that crashes
+    // or hangs fails that group alone.
+    Isolation isolation;
+    isolation.isolated = true;
+    isolation.callTimeout = options.callTimeout;
+    isolation.arguments.assign(argv + 2, argv + argc);
+    const Report report = RunChecks(
+        &target, load, options.only,
+        [&options](const CheckOutcome& outcome) {
+            if (options.json) return;
+            std::fputs(FormatOutcome(outcome).c_str(), stdout);
+            std::fflush(stdout);
+        },
+        isolation);
     std::fputs(options.json ? FormatReportJson(report).c_str() : FormatSummary(report).c_str(), stdout);
     return report.failed > 0 ? kRunFailed : kSuccess;
 }

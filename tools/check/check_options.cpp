@@ -1,5 +1,6 @@
 #include "tools/check/check_options.h"
 
+#include <string>
 #include <utility>
 
 #include "tools/check/check.h"
@@ -10,6 +11,7 @@ namespace lfxhost::check {
 namespace {
 
 constexpr cli::NumberRange kSecondsRange = {"a number of seconds", 0.0, 86400.0};
+constexpr cli::NumberRange kCallTimeoutRange = {"a number of seconds", 0.01, 3600.0};
 
 constexpr const char* kDescription =
     "Checks that an LFX APO module keeps the engine's contract, without installing it: one line per\n"
@@ -34,6 +36,9 @@ cli::VerbTable CheckTable(CheckOptions* options) {
     table.options.push_back(cli::Flag("--json", "print the results as JSON", &options->json));
     table.options.push_back(cli::Number("--seconds", "N", "how long the soak check runs, 0 to 86400 (default 2)",
                                         &options->seconds, kSecondsRange));
+    table.options.push_back(cli::Number("--call-timeout", "SECONDS",
+                                        "the time limit of one call into the module, 0.01 to 3600 (default 5)",
+                                        &options->callTimeout, kCallTimeoutRange));
     table.options.push_back(cli::Choice("--only", "NAME", std::move(onlyHelp), "check", std::move(names),
                                         [options](std::size_t i) { options->only.emplace_back(Checks()[i].name); }));
     table.epilogue = "exit status: 0 when no check failed, 1 when one failed, 2 for a usage error\n";
@@ -44,7 +49,18 @@ cli::VerbTable CheckTable(CheckOptions* options) {
 
 bool ParseCheckOptions(int argc, const char* const* argv, CheckOptions* options, std::string* error) {
     *options = CheckOptions();
-    const cli::ParseResult result = cli::Parse(CheckTable(options), cli::Arguments(argc, argv, 2), error);
+    int first = 2;
+    if (argc > 3 && std::string(argv[2]) == "--child") {
+        bool known = false;
+        for (int i = 0; i < CheckCount(); ++i) known = known || Checks()[i].name == std::string(argv[3]);
+        if (!known) {
+            *error = std::string("--child: unknown check '") + argv[3] + "'";
+            return false;
+        }
+        options->childGroup = argv[3];
+        first = 4;
+    }
+    const cli::ParseResult result = cli::Parse(CheckTable(options), cli::Arguments(argc, argv, first), error);
     options->help = result == cli::ParseResult::kHelp;
     return result != cli::ParseResult::kUsageError;
 }

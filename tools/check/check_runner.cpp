@@ -49,22 +49,30 @@ const char* StateName(State state) {
 }
 
 Report RunChecks(Target* target, const TargetLoader& load, const std::vector<std::string>& only,
-                 const std::function<void(const CheckOutcome&)>& progress) {
+                 const std::function<void(const CheckOutcome&)>& progress, const Isolation& isolation) {
     Report report;
     bool loaded = false;
     std::string loadError;
+#ifdef _WIN32
+    // Each child loads the DLL for itself; this process never runs the module's code.
+    const bool loadHere = !isolation.isolated;
+#else
+    const bool loadHere = true;
+#endif
     for (int i = 0; i < CheckCount(); ++i) {
         const CheckEntry& check = Checks()[i];
         if (!Wanted(check, only)) continue;
-        if (!check.beforeLoad && !loaded && loadError.empty()) {
+        if (loadHere && !check.beforeLoad && !loaded && loadError.empty()) {
             if (load(target, &loadError)) loaded = true;
             if (!loaded && loadError.empty()) loadError = "the module could not be loaded";
         }
         CheckOutcome outcome{&check, {}};
-        if (!check.beforeLoad && !loaded) {
+        if (loadHere && !check.beforeLoad && !loaded) {
             outcome.result = Fail(loadError);
+        } else if (isolation.isolated) {
+            outcome.result = RunGroupIsolated(check, target, isolation);
         } else {
-            outcome.result = check.run(*target);
+            outcome.result = RunGroup(check, *target);
         }
         Count(outcome.result, &report);
         if (progress) progress(outcome);

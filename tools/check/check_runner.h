@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/check/check.h"
+#include "tools/check/check_group.h"
 
 namespace lfxhost::check {
 
@@ -29,10 +30,11 @@ struct Report {
 // the reason when it cannot. Called once, after the checks that must see the module unloaded.
 using TargetLoader = std::function<bool(Target* target, std::string* error)>;
 
-// Runs every check, or those named in `only` when it is not empty, in table order. `progress`
-// gets each outcome as soon as it is known.
+// Runs every check, or those named in `only` when it is not empty, in table order, each in a
+// child process when `isolation` says so (the Windows child then loads the module itself).
+// `progress` gets each outcome as soon as it is known.
 Report RunChecks(Target* target, const TargetLoader& load, const std::vector<std::string>& only,
-                 const std::function<void(const CheckOutcome&)>& progress);
+                 const std::function<void(const CheckOutcome&)>& progress, const Isolation& isolation = {});
 
 // "PASS  com: ..." for one outcome, with its line end.
 std::string FormatOutcome(const CheckOutcome& outcome);

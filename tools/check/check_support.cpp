@@ -9,6 +9,7 @@
 #include "tools/audio_format.h"
 #include "tools/host/class_object_failure.h"
 #include "tools/host/media_type.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -40,6 +41,7 @@ HRESULT AskInput(IAudioProcessingObject* apo, const UNCOMPRESSEDAUDIOFORMAT& for
     HRESULT hr = CreateMediaType(format, type->Receive());
     if (FAILED(hr)) return hr;
     ComPtr<IAudioMediaType> supported;
+    const ModuleCall call("IsInputFormatSupported");
     return apo->IsInputFormatSupported(nullptr, type->get(), supported.Receive());
 }
 
@@ -48,6 +50,7 @@ HRESULT AskOutput(IAudioProcessingObject* apo, IAudioMediaType* input, const UNC
     HRESULT hr = CreateMediaType(format, type.Receive());
     if (FAILED(hr)) return hr;
     ComPtr<IAudioMediaType> supported;
+    const ModuleCall call("IsOutputFormatSupported");
     return apo->IsOutputFormatSupported(input, type.get(), supported.Receive());
 }
 
@@ -186,6 +189,10 @@ HRESULT Stream::Lock() {
     if (!inputType_ || !outputType_) return E_OUTOFMEMORY;
     return apo_.Lock({inputType_.get(), input_.data(), maxFrames_}, {outputType_.get(), output_.data(), maxFrames_});
 }
+
+void Stream::FillOutputWithCanaries() { std::fill(output_.begin(), output_.end(), CanaryValue()); }
+
+bool Stream::OutputUntouched() const { return CanariesAfter(output_, 0); }
 
 bool Stream::CanariesIntact() const {
     return CanariesAfter(input_, input_.size() - kCanaryFloats) && CanariesAfter(output_, output_.size() - kCanaryFloats);

@@ -114,6 +114,9 @@ public:
 
     // True when no canary past the end of either buffer was written.
     bool CanariesIntact() const;
+    // Fills the whole output buffer with canaries, and tells whether any of them was written.
+    void FillOutputWithCanaries();
+    bool OutputUntouched() const;
 
 private:
     ApoDriver& apo_;

@@ -16,6 +16,7 @@ Result ProcessingCheck(const Target& target);
 Result RealTimeCheck(const Target& target);
 Result TimingCheck(const Target& target);
 Result LatencyCheck(const Target& target);
+Result RecoveryCheck(const Target& target);
 Result NotificationCheck(const Target& target);
 Result SoakCheck(const Target& target);
 
@@ -32,6 +33,7 @@ const CheckEntry kChecks[] = {
     {"realtime", &RealTimeCheck, false},
     {"timing", &TimingCheck, false},
     {"latency", &LatencyCheck, false},
+    {"recovery", &RecoveryCheck, false},
     {"notifications", &NotificationCheck, false},
     {"soak", &SoakCheck, false},
 };

@@ -1,4 +1,5 @@
-// Check 2, COM: the class object, aggregation refused for anything but IUnknown, QueryInterface
+// Check 2, COM: the class object, aggregation refused for anything but IUnknown (and, where the
+// module accepts it with IUnknown, the references counted on the outer object), QueryInterface
 // identity, symmetry and transitivity over every interface the object answers, unknown interfaces
 // refused with a null out pointer, reference counts that come back to where they started after
 // many calls from several threads, and the object gone at its last Release.
@@ -8,6 +9,7 @@
 
 #include "tools/check/check_support.h"
 #include "tools/host/class_object_failure.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -28,6 +30,26 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// An outer object that counts its references, for aggregation with IUnknown, which COM allows:
+// the inner object's interfaces must count on it.
+class CountingOuter final : public IUnknown {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (!IsEqualIID(riid, IID_IUnknown)) return E_NOINTERFACE;
+        AddRef();
+        *ppv = static_cast<IUnknown*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--count_); }
+    long count() const { return count_.load(); }
+
+private:
+    std::atomic<long> count_{1};
 };
 
 struct NamedInterface {
@@ -169,14 +191,62 @@ Result CheckAggregation(IClassFactory* factory) {
     return Pass("");
 }
 
+// Aggregation with IUnknown: a module may refuse it, but one that accepts it hands out a
+// non-delegating IUnknown whose QueryInterface for another interface AddRefs the outer object,
+// and Release on that interface goes to the outer object. Empty when the module keeps that.
+std::string CheckAggregationWithUnknown(IClassFactory* factory, bool* accepted) {
+    CountingOuter outer;
+    IUnknown* inner = nullptr;
+    HRESULT hr = factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner));
+    *accepted = SUCCEEDED(hr);
+    if (hr == CLASS_E_NOAGGREGATION) {
+        return inner == nullptr ? std::string() : "CreateInstance refused aggregation but left the out pointer set";
+    }
+    if (FAILED(hr) || inner == nullptr) {
+        return "CreateInstance with an outer object for IUnknown answered " + HresultText(FAILED(hr) ? hr : E_POINTER);
+    }
+    const long start = outer.count();
+    std::string problem;
+    IUnknown* apo = nullptr;
+    hr = inner->QueryInterface(IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo));
+    if (FAILED(hr) || apo == nullptr) {
+        problem = "the aggregated object's QueryInterface for IAudioProcessingObject failed: " + HresultText(hr);
+    } else {
+        const long queried = outer.count();
+        apo->Release();
+        const long released = outer.count();
+        if (queried != start + 1) {
+            problem = "the aggregated object's QueryInterface for IAudioProcessingObject took the outer object's count "
+                      "from " + std::to_string(start) + " to " + std::to_string(queried) + " instead of " +
+                      std::to_string(start + 1);
+        } else if (released != start) {
+            problem = "Release on the aggregated IAudioProcessingObject did not go to the outer object (its count " +
+                      std::to_string(queried) + " became " + std::to_string(released) + ")";
+        }
+    }
+    const ULONG left = inner->Release();
+    if (problem.empty() && left != 0) {
+        problem = "the aggregated object's last Release returned " + std::to_string(left);
+    }
+    if (problem.empty() && outer.count() != start) {
+        problem = "the outer object's count ends at " + std::to_string(outer.count()) + ", not " + std::to_string(start);
+    }
+    return problem;
+}
+
 }  // namespace
 
 Result ComCheck(const Target& target) {
+    // The calls of this group are COM's own: one mark for them all.
+    const ModuleCall call("a COM call (DllGetClassObject, CreateInstance, QueryInterface, AddRef, Release)");
     ComPtr<IClassFactory> factory;
     HRESULT hr = GetFactory(target, &factory);
     if (FAILED(hr)) return Fail(ClassObjectFailure(target.clsid, hr));
     const Result aggregation = CheckAggregation(factory.get());
     if (aggregation.state != State::Pass) return aggregation;
+    bool aggregates = false;
+    const std::string aggregationProblem = CheckAggregationWithUnknown(factory.get(), &aggregates);
+    if (!aggregationProblem.empty()) return Fail(aggregationProblem);
 
     IUnknown* object = nullptr;
     hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object));
@@ -192,7 +262,8 @@ Result ComCheck(const Target& target) {
     if (target.canUnloadNow != nullptr && target.canUnloadNow() != S_OK) {
         return Fail("DllCanUnloadNow does not answer S_OK once the object and the class object are released");
     }
-    return Pass("class object, aggregation refused, identity, symmetry and transitivity over " +
+    return Pass(std::string("class object, aggregation refused for interfaces other than IUnknown, ") +
+                (aggregates ? "aggregation with IUnknown counted on the outer object" : "and for IUnknown") + ", identity, symmetry and transitivity over " +
                 std::to_string(interfaces.size()) + " interfaces, unknown interfaces refused, reference counts "
                 "balanced on " + std::to_string(kThreads) + " threads, object freed at its last Release");
 }

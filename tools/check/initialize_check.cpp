@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/check/check_support.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -14,6 +15,7 @@ HRESULT InitializeWith(IAudioProcessingObject* apo, const APOInitSystemEffects& 
     // Room beyond the record, so that a module that reads the size it is told reads our memory.
     std::vector<BYTE> data(sizeof record + 64, 0);
     std::memcpy(data.data(), &record, sizeof record);
+    const ModuleCall call("Initialize");
     return apo->Initialize(size, data.data());
 }
 

@@ -1,9 +1,10 @@
 // Check 10, latency: once the module's start-up behaviour (a fade-in, say) is over, an impulse
-// arrives at the output exactly GetLatency later; GetLatency gives the same answer on every call
+// arrives at the output GetLatency later, within a frame; GetLatency gives the same answer on every call
 // and after a relock.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tools/check/check_support.h"
@@ -19,6 +20,8 @@ constexpr int kListenPeriods = 100;
 constexpr float kImpulse = 0.5f;
 // The arrival is the first output sample above this fraction of the output's peak.
 constexpr float kArrivalFraction = 0.1f;
+// How far the arrival may lie from the reported latency.
+constexpr std::int64_t kToleranceFrames = 1;
 
 std::int64_t ToFrames(HNSTIME latency, FLOAT32 rate) {
     return std::llround(static_cast<double>(latency) * rate / kHnsPerSecond);
@@ -91,8 +94,11 @@ Result LatencyCheck(const Target& target) {
         return Warn(reported + " before a relock, " + std::to_string(relocked) + " after it, with the same formats");
     }
     if (measured < 0) return Warn(reported + "; the impulse did not come out within " + std::to_string(kListenPeriods) + " periods");
-    if (measured != expected) {
-        return Warn("an impulse arrives " + Count(static_cast<std::uint64_t>(measured), "frames") + " later, " + reported);
+    // The engine keeps audio and video in step by the reported figure: more than a frame off
+    // either way is a fault; one frame is rounding.
+    if (std::llabs(measured - expected) > kToleranceFrames) {
+        return Fail("an impulse arrives " + Count(static_cast<std::uint64_t>(measured), "frames") + " later, " + reported +
+                    " (more than one frame off)");
     }
     return Pass("an impulse arrives " + Count(static_cast<std::uint64_t>(measured), "frames") + " later, as " + reported +
                 " says; the same on every call and after a relock");

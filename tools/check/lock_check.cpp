@@ -1,6 +1,7 @@
 // Check 6, lock: every accepted pair locks; the error codes for a second lock, an unlock while
 // unlocked, connection counts outside the record's limits, a format other than the negotiated
-// one, and overlapping buffers (unless the record says the module works in place); 1000
+// one, and overlapping buffers (unless the record says the module works in place); buffers that
+// touch accepted; 1000
 // lock/unlock cycles over changing formats with bounded memory.
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "tools/check/check_support.h"
 #include "tools/check/realtime_monitor.h"
 #include "tools/host/media_type.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -40,6 +42,7 @@ HRESULT TryLock(ApoDriver& apo, std::vector<APO_CONNECTION_DESCRIPTOR>& inputs, 
     std::vector<APO_CONNECTION_DESCRIPTOR*> out;
     for (auto& d : inputs) in.push_back(&d);
     for (auto& d : outputs) out.push_back(&d);
+    const ModuleCall call("LockForProcess");
     const HRESULT hr = apo.configuration()->LockForProcess(static_cast<UINT32>(in.size()), in.empty() ? nullptr : in.data(),
                                                          static_cast<UINT32>(out.size()), out.empty() ? nullptr : out.data());
     if (SUCCEEDED(hr)) apo.configuration()->UnlockForProcess();
@@ -61,6 +64,27 @@ struct Verdicts {
         }
     }
 };
+
+// The engine may place connection buffers back to back: an output that starts where the input
+// ends does not overlap it and must be accepted. One that starts a frame earlier overlaps.
+void CheckAdjacentBuffers(ApoDriver& apo, const FormatPair& pair, IAudioMediaType* in, IAudioMediaType* out,
+                          bool inPlace, Verdicts* verdicts) {
+    const std::size_t inputSamples = static_cast<std::size_t>(kFrames) * pair.input.dwSamplesPerFrame;
+    const std::size_t outputSamples = static_cast<std::size_t>(kFrames) * pair.output.dwSamplesPerFrame;
+    std::vector<float> block(inputSamples + outputSamples, 0.0f);
+    std::vector<APO_CONNECTION_DESCRIPTOR> inputs = {Descriptor(block.data(), in)};
+    std::vector<APO_CONNECTION_DESCRIPTOR> outputs = {Descriptor(block.data() + inputSamples, out)};
+    const HRESULT touching = TryLock(apo, inputs, outputs);
+    if (FAILED(touching) && verdicts->failure.empty()) {
+        verdicts->failure = "LockForProcess with the output buffer starting where the input buffer ends (touching, "
+                            "not overlapping) answered " + HresultText(touching);
+        return;
+    }
+    if (inPlace) return;
+    outputs = {Descriptor(block.data() + inputSamples - pair.input.dwSamplesPerFrame, out)};
+    verdicts->Expect("LockForProcess with the output buffer overlapping the input buffer's last frame",
+                     TryLock(apo, inputs, outputs), APOERR_BUFFERS_OVERLAP);
+}
 
 void CheckErrorCodes(ApoDriver& apo, const FormatPair& pair, const APO_REG_PROPERTIES& record, Verdicts* verdicts) {
     Stream stream(apo, pair, kFrames);
@@ -112,6 +136,7 @@ void CheckErrorCodes(ApoDriver& apo, const FormatPair& pair, const APO_REG_PROPE
         verdicts->Expect("LockForProcess with the output buffer on the input buffer", TryLock(apo, inputs, outputs),
                          APOERR_BUFFERS_OVERLAP);
     }
+    CheckAdjacentBuffers(apo, pair, in, out, (record.Flags & APO_FLAG_INPLACE) != 0, verdicts);
 }
 
 std::string Cycles(ApoDriver& apo, const std::vector<FormatPair>& pairs, std::int64_t* growth) {
@@ -134,6 +159,9 @@ std::string Cycles(ApoDriver& apo, const std::vector<FormatPair>& pairs, std::in
 }  // namespace
 
 Result LockCheck(const Target& target) {
+    // Around the calls the driver does not make (UnlockForProcess while unlocked,
+    // GetRegistrationProperties); the driver's own calls are marked by name.
+    const ModuleCall call("a call of the lock group (UnlockForProcess, GetRegistrationProperties)");
     TestEndpoint endpoint;
     ApoDriver apo;
     std::string error;
@@ -168,7 +196,7 @@ Result LockCheck(const Target& target) {
                                 std::to_string(kMemoryBound / 1024) + " KB (grew " + std::to_string(growth / 1024) + " KB)";
     if (!verdicts.otherCodes.empty()) return Warn(verdicts.otherCodes + "; " + summary);
     return Pass(summary + "; second lock, unlock while unlocked, connection counts, mismatched format and overlapping "
-                          "buffers refused with their codes");
+                          "buffers refused with their codes, buffers that touch accepted");
 }
 
 }  // namespace lfxhost::check

@@ -13,6 +13,7 @@
 
 #include "tools/check/check_support.h"
 #include "tools/host/class_object_failure.h"
+#include "tools/host/module_call.h"
 #include "tools/host/module_loader.h"
 #include "tools/hresult_text.h"
 
@@ -163,6 +164,7 @@ std::string LoadFreeCycles(const Target& target, bool* stillLoaded) {
 }  // namespace
 
 Result ModuleCheck(const Target& target) {
+    const ModuleCall call("loading, creating with and freeing the module (LoadLibrary, DllGetClassObject, DllCanUnloadNow, FreeLibrary)");
 #ifdef _WIN32
     if (!target.modulePath.empty()) {
         const ImageFacts facts = InspectImage(target.modulePath);

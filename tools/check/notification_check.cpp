@@ -1,4 +1,4 @@
-// Check 11, notifications: a module that registers an IMMNotificationClient gets a storm of
+// Check 12, notifications: a module that registers an IMMNotificationClient gets a storm of
 // property-change notifications, with the settings in its store changing under it, from another
 // thread while it processes. It must not crash, and its output must stay finite with the right
 // frame counts.

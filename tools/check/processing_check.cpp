@@ -1,6 +1,7 @@
 // Check 7, processing: every frame count from 0 to the locked maximum, with the output's frame
 // count and flags as the contract says; an output buffer filled with NaN comes back finite for
-// finite input; NaN, infinity and denormal input poison the output for a bounded number of
+// finite input; a valid period of 0 frames gets a valid output of 0 frames and no sample written;
+// NaN, infinity and denormal input poison the output for a bounded number of
 // periods only; the canaries past the end of every buffer stay untouched; BUFFER_SILENT input is
 // answered; and the caller's MXCSR is unchanged after Initialize, the format queries, the lock
 // and every APOProcess.
@@ -58,6 +59,24 @@ std::string CheckedCall(Stream& stream, UINT32 frames, bool finiteInput, MxcsrWa
         !AllFinite(stream.output(), static_cast<std::size_t>(frames) * stream.outputChannels())) {
         return call + " left NaN or infinity in the output for finite input";
     }
+    return {};
+}
+
+// A valid period of no frames: the engine expects a valid output of no frames, and nothing
+// written into the output buffer.
+std::string CheckEmptyPeriod(Stream& stream) {
+    stream.FillOutputWithCanaries();
+    const APO_CONNECTION_PROPERTY output = stream.Process(0, BUFFER_VALID);
+    const bool untouched = stream.OutputUntouched();
+    std::fill(stream.output(), stream.output() + static_cast<std::size_t>(stream.maxFrames()) * stream.outputChannels(), 0.0f);
+    if (output.u32ValidFrameCount != 0) {
+        return "APOProcess with a valid period of 0 frames produced " + Count(output.u32ValidFrameCount, "frames");
+    }
+    if (output.u32BufferFlags != BUFFER_VALID) {
+        return "APOProcess with a valid period of 0 frames left the output flagged " + std::to_string(output.u32BufferFlags) +
+               " instead of BUFFER_VALID";
+    }
+    if (!untouched) return "APOProcess with a valid period of 0 frames wrote into the output buffer";
     return {};
 }
 
@@ -143,14 +162,16 @@ Result ProcessingCheck(const Target& target) {
         const std::string problem = CheckedCall(stream, frames, true, mxcsr);
         if (!problem.empty()) return Fail(problem);
     }
-    std::string problem = CheckSilentBuffer(stream, maxFrames);
+    std::string problem = CheckEmptyPeriod(stream);
+    if (problem.empty()) problem = CheckSilentBuffer(stream, maxFrames);
     if (problem.empty()) problem = CheckSpecialValues(stream, signal, mxcsr);
     if (!problem.empty()) return Fail(problem);
     if (!stream.CanariesIntact()) return Fail("APOProcess wrote past the end of a buffer");
     stream.Unlock();
     if (mxcsr.Changed("UnlockForProcess")) return Fail("UnlockForProcess changed the caller's MXCSR");
     return Pass("every frame count from 0 to " + std::to_string(maxFrames) + " with " + DescribePair(pair) +
-                ": frame counts, flags and finite output as required, canaries untouched, BUFFER_SILENT answered, "
+                ": frame counts, flags and finite output as required, canaries untouched, an empty period left unwritten, "
+                "BUFFER_SILENT answered, "
                 "NaN, infinity and denormal input flushed, MXCSR kept");
 }
 

@@ -11,6 +11,7 @@
 
 #include "tools/audio_format.h"
 #include "tools/check/check_support.h"
+#include "tools/host/module_call.h"
 #include "tools/hresult_text.h"
 
 namespace lfxhost::check {
@@ -201,6 +202,7 @@ std::string Join(const std::vector<std::string>& items) {
 }  // namespace
 
 Result RegistrationCheck(const Target& target) {
+    const ModuleCall call("a call of the registration group (GetRegistrationProperties, DllRegisterServer)");
     ApoDriver apo;
     std::string error;
     if (!CreateApo(target, &apo, &error)) return Fail(error);

@@ -1,4 +1,4 @@
-// Check 12, soak: for --seconds, several objects at once go through random formats, periods,
+// Check 13, soak: for --seconds, several objects at once go through random formats, periods,
 // relocks and notifications, with bounded memory and output that stays right.
 #include <chrono>
 #include <memory>

@@ -2,10 +2,19 @@
 
 #include <utility>
 
+#include "tools/host/module_call.h"
+
 namespace lfxhost {
 
 ApoDriver::~ApoDriver() {
-    if (locked_) configuration_->UnlockForProcess();
+    if (locked_) {
+        const ModuleCall call("UnlockForProcess");
+        configuration_->UnlockForProcess();
+    }
+    const ModuleCall call("Release");
+    configuration_.Reset();
+    realTime_.Reset();
+    object_.Reset();
 }
 
 bool ApoDriver::Create(GetClassObjectFunction getClassObject, REFCLSID clsid, CreateFailure* failure) {
@@ -13,6 +22,7 @@ bool ApoDriver::Create(GetClassObjectFunction getClassObject, REFCLSID clsid, Cr
         *failure = {step, answer};
         return false;
     };
+    const ModuleCall call("object creation (DllGetClassObject, CreateInstance, QueryInterface)");
     ComPtr<IClassFactory> factory;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.ReceiveVoid());
     if (FAILED(hr) || !factory) return failed(Step::kClassObject, hr);
@@ -37,11 +47,13 @@ APOInitSystemEffects ApoDriver::InitRecord(REFCLSID clsid, IPropertyStore* endpo
 
 HRESULT ApoDriver::Initialize(REFCLSID clsid, IPropertyStore* endpointProperties, IPropertyStore* systemEffects) {
     APOInitSystemEffects init = InitRecord(clsid, endpointProperties, systemEffects);
+    const ModuleCall call("Initialize");
     return object_->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
 }
 
 bool ApoDriver::Negotiate(const UNCOMPRESSEDAUDIOFORMAT& file, DWORD outputMask, RefusedInput refusedInput,
                           NegotiatedFormats* formats, std::string* error) {
+    const ModuleCall call("format negotiation (IsInputFormatSupported, IsOutputFormatSupported)");
     return NegotiateFormats(object_.get(), file, outputMask, refusedInput, formats, error);
 }
 
@@ -62,6 +74,7 @@ HRESULT ApoDriver::Lock(const Connection& input, const Connection& output) {
     APO_CONNECTION_DESCRIPTOR out = descriptor(output);
     APO_CONNECTION_DESCRIPTOR* inputs[] = {&in};
     APO_CONNECTION_DESCRIPTOR* outputs[] = {&out};
+    const ModuleCall call("LockForProcess");
     const HRESULT hr = configuration_->LockForProcess(1, inputs, 1, outputs);
     locked_ = SUCCEEDED(hr);
     return hr;
@@ -80,14 +93,19 @@ APO_CONNECTION_PROPERTY ApoDriver::Process(UINT32 frames, APO_BUFFER_FLAGS flags
     output.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
     APO_CONNECTION_PROPERTY* inputs[] = {&input};
     APO_CONNECTION_PROPERTY* outputs[] = {&output};
+    const ModuleCall call("APOProcess");
     realTime_->APOProcess(1, inputs, 1, outputs);
     return output;
 }
 
-HRESULT ApoDriver::GetLatency(HNSTIME* latency) { return object_->GetLatency(latency); }
+HRESULT ApoDriver::GetLatency(HNSTIME* latency) {
+    const ModuleCall call("GetLatency");
+    return object_->GetLatency(latency);
+}
 
 HRESULT ApoDriver::Unlock() {
     locked_ = false;
+    const ModuleCall call("UnlockForProcess");
     return configuration_->UnlockForProcess();
 }
 

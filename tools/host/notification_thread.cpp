@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/host/module_call.h"
+
 namespace lfxhost {
 
 NotificationThread::NotificationThread(std::shared_ptr<EndpointNotifications> notifications,
@@ -56,7 +58,11 @@ void NotificationThread::Run() {
         // The clients are called without the lock, as they may take as long as they like.
         lock.unlock();
         const HRESULT hr = ApplySetting(setting, store_);
-        const int notified = SUCCEEDED(hr) ? notifications_->NotifyPropertyValueChanged(setting.key->key) : 0;
+        int notified = 0;
+        if (SUCCEEDED(hr)) {
+            const ModuleCall call("OnPropertyValueChanged");
+            notified = notifications_->NotifyPropertyValueChanged(setting.key->key);
+        }
         lock.lock();
         result_ = hr;
         clientsNotified_ = notified;
