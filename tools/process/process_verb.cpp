@@ -64,7 +64,8 @@ int Process(const Options& options) {
     request.changes = options.changes;
     request.outputMask = options.outputLayout->mask;
     request.periodMs = options.periodMs;
-    request.compensateLatency = options.compensateLatency;
+    request.mode = options.engineStream ? RunMode::kEngineStream : RunMode::kWholeFile;
+    request.preRollSeconds = options.preRollSeconds;
     request.refusedInput = options.strict ? RefusedInput::kRefuseForStrict : RefusedInput::kConvert;
     request.outputRate = options.outputRate;
     request.encoding = options.encoding;

@@ -51,6 +51,14 @@ std::string ChangesText(const Summary& s) {
            " delivered (stored, but no notification client was registered)\n";
 }
 
+std::string RunText(const Summary& s) {
+    if (!s.wholeFile) return "run:        the engine stream, from the APO's start: no pre-roll, latency not compensated\n";
+    const double ms = s.sampleRate == 0 ? 0.0 : 1000.0 * static_cast<double>(s.preRollFrames) / s.sampleRate;
+    return "run:        the whole file: " + std::to_string(s.preRollFrames) + " frames" + Printf(" (%.3f ms)", ms) +
+           " of silence pre-rolled" + (s.preRollProbed ? " (the APO's start, found by a probe)" : " (--pre-roll)") +
+           ", latency compensated\n";
+}
+
 std::string ChannelTable(const Summary& s) {
     const std::vector<std::string> names = ChannelNames(s.outputMask, s.channels.size());
     std::string text = "channel   peak dBFS   RMS dBFS\n";
@@ -97,6 +105,7 @@ std::string FormatSummaryText(const Summary& s) {
     text += "period:     " + std::to_string(s.periodFrames) + " frames" +
             Printf(" (%.3f ms), ", s.sampleRate == 0 ? 0.0 : 1000.0 * s.periodFrames / s.sampleRate) +
             std::to_string(s.periods) + (s.periods == 1 ? " call" : " calls") + " of APOProcess\n";
+    text += RunText(s);
     text += "latency:    " + std::to_string(s.latencyFrames) + " frames" + Printf(" (%.3f ms)", LatencyMs(s)) +
             (s.latencyCompensated ? ", compensated\n" : ", not compensated\n");
     text += "real-time factor: " + Printf("%.1f", RealTimeFactor(s)) + " (audio duration / processing time, " +
@@ -137,6 +146,9 @@ std::string FormatSummaryJson(const Summary& s) {
     text += "  \"latency\": {\"hns\": " + std::to_string(s.latencyHns) + ", \"frames\": " +
             std::to_string(s.latencyFrames) + ", \"ms\": " + JsonNumber(LatencyMs(s), 4) +
             ", \"compensated\": " + (s.latencyCompensated ? "true" : "false") + "},\n";
+    text += std::string("  \"run\": {\"mode\": ") + (s.wholeFile ? "\"whole file\"" : "\"engine stream\"") +
+            ", \"preRollFrames\": " + std::to_string(s.preRollFrames) +
+            ", \"preRollProbed\": " + (s.preRollProbed ? "true" : "false") + "},\n";
     text += "  \"processingSeconds\": " + JsonNumber(s.processingSeconds, 6) + ",\n";
     text += "  \"realTimeFactor\": " + JsonNumber(RealTimeFactor(s), 2) + ",\n";
     text += "  \"apoProcessMicroseconds\": {\"median\": " + JsonNumber(s.costMedianUs, 3) +

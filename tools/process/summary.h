@@ -44,6 +44,11 @@ struct Summary {
     HNSTIME latencyHns = 0;
     std::uint64_t latencyFrames = 0;
     bool latencyCompensated = false;
+    // The whole file (pre-roll, compensation, tail) or the engine stream; the silent frames run
+    // before the file, and whether a probe found their count.
+    bool wholeFile = true;
+    std::uint64_t preRollFrames = 0;
+    bool preRollProbed = false;
     // Wall time of the processing loop: reading, APOProcess and writing.
     double processingSeconds = 0;
     // Cost of one APOProcess call, in microseconds.

@@ -68,8 +68,9 @@ TEST_F(EndToEndTest, GeneratesSevenPointOneAndRendersItToStereo) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
-// Checks that a setting changed at 0.5 s fades the output down over 100 ms from that frame,
-// holds it silent for 3072 frames and fades it up over 100 ms, as the APO's fade does.
+// Checks that a setting changed at 0.5 s of the file fades the output down over 100 ms from that
+// frame, holds it silent for 3072 frames and fades it up over 100 ms, as the APO's fade does, and
+// that the whole file before it is the input: the APO's start was run before the file.
 TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
     const std::string input = folder.Path("in.wav");
     const std::string output = folder.Path("out.wav");
@@ -82,12 +83,11 @@ TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
 
     const std::vector<float> gain = ReadWave(output).Channel(0);
     ASSERT_EQ(gain.size(), kRate);
-    constexpr std::size_t kChange = 24000, kRamp = 4800, kHold = 3072, kStartUp = 3072 + 4800;
+    constexpr std::size_t kChange = 24000, kRamp = 4800, kHold = 3072;
     const auto all = [&](std::size_t from, std::size_t to, float value) {
         return std::all_of(gain.begin() + from, gain.begin() + to, [&](float g) { return g == value; });
     };
-    EXPECT_TRUE(all(0, 3072, 0.0f));  // the start-up hold
-    EXPECT_TRUE(all(kStartUp, kChange, 0.5f));
+    EXPECT_TRUE(all(0, kChange, 0.5f));
     EXPECT_LT(gain[kChange + 1], gain[kChange]);
     EXPECT_TRUE(std::is_sorted(gain.rbegin() + (kRate - kChange - kRamp), gain.rbegin() + (kRate - kChange)));
     EXPECT_GT(gain[kChange + kRamp - 1], 0.0f);
@@ -98,8 +98,9 @@ TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
     EXPECT_TRUE(all(kChange + 2 * kRamp + kHold, kRate, 0.5f));
 }
 
-// Checks that latency compensation moves an impulse back by the latency GetLatency reports, to
-// its input frame, and keeps the input's length, also with periods shorter than the latency.
+// Checks that the engine stream delays an impulse by the latency GetLatency reports, and that
+// latency compensation (the default, also when asked for) moves it back to its input frame and
+// keeps the input's length, also with periods shorter than the latency.
 TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     const std::string input = folder.Path("in.wav");
     std::vector<float> impulse(kRate * 2, 0.0f);
@@ -107,7 +108,8 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     WriteWave(input, FloatWave(2, kRate, 0x3), impulse);
 
     const std::string setting = "PKEY_Lfx_StereoOutEnable=1";
-    const ToolResult late = RunTool(scratch, {"--json", "--set", setting, input, folder.Path("late.wav")});
+    const ToolResult late =
+        RunTool(scratch, {"--json", "--engine-stream", "--set", setting, input, folder.Path("late.wav")});
     ASSERT_EQ(late.status, 0) << late.err;
     const std::string key = "\"latency\": {\"hns\": ";
     const std::size_t at = late.out.find(key);
@@ -120,10 +122,12 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     EXPECT_EQ(PeakFrame(lateOut.Channel(0)), 12000 + latency);
 
     // 10 ms periods hold the whole latency; 7 ms periods (336 frames) hold less of it.
-    for (const char* periodMs : {"10", "7"}) {
-        SCOPED_TRACE(std::string(periodMs) + " ms periods");
-        const ToolResult aligned = RunTool(scratch, {"--compensate-latency", "--period-ms", periodMs, "--set", setting,
-                                                     input, folder.Path("aligned.wav")});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--period-ms", "10"},
+                                                std::vector<std::string>{"--period-ms", "7", "--compensate-latency"}}) {
+        SCOPED_TRACE(args[1] + " ms periods");
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"--set", setting, input, folder.Path("aligned.wav")});
+        const ToolResult aligned = RunTool(scratch, line);
         ASSERT_EQ(aligned.status, 0) << aligned.err;
         const tooltest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
         EXPECT_EQ(alignedOut.frames(), kRate);
@@ -170,7 +174,7 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
          "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
          "4 channels (quad), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
          "--out-layout stereo"},
-        {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the stream ends at 0.100 s"},
+        {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the input ends at 0.100 s"},
         {{input, input}, 1, "the output " + input + " is the input file; choose another output"},
         {{input, folder.Path("none") + "/out.wav"}, 1, "cannot create a temporary file beside " + folder.Path("none") + "/out.wav"},
 #ifdef _WIN32

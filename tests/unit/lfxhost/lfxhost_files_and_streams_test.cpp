@@ -204,7 +204,7 @@ TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
         scratch, {"--json", "--change-at", "1", "PKEY_Lfx_StereoOutSelect=1", "-", folder.Path("out.wav")}, open);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-              "lfxhost: warning: --change-at 1: the stream ended at 0.050 s; the change was not made\n");
+              "lfxhost: warning: --change-at 1: the input ended at 0.050 s; the change was not made\n");
     EXPECT_NE(result.out.find("\"changesRequested\": 0,"), std::string::npos) << result.out;
 }
 

@@ -24,6 +24,8 @@ lfxhost::Summary Example() {
     s.latencyHns = 120833;
     s.latencyFrames = 580;
     s.latencyCompensated = true;
+    s.preRollFrames = 7680;
+    s.preRollProbed = true;
     s.processingSeconds = 0.5;
     s.costMedianUs = 50;
     s.costP99Us = 100;
@@ -64,6 +66,8 @@ TEST(SummaryTest, TextNamesEveryFigure) {
              "frames:     96000 (2.000 s)\n",
              "period:     480 frames (10.000 ms), 200 calls of APOProcess\n",
              "latency:    580 frames (12.083 ms), compensated\n",
+             "run:        the whole file: 7680 frames (160.000 ms) of silence pre-rolled (the APO's start, found by a "
+             "probe), latency compensated\n",
              "real-time factor: 4.0 (audio duration / processing time, 0.500 s)\n",
              "APOProcess: median 50.0 us (0.50%), 99th percentile 100.0 us (1.00%), max 2500.0 us (25.00%) of the period\n",
              "  0 FL      -6.02       -9.03\n",
@@ -87,6 +91,7 @@ TEST(SummaryTest, JsonEscapesAndUsesNullForSilence) {
              "\"input\": {\"path\": \"in \\\"a\\\\b\\\".wav\", ",
              "\"latency\": {\"hns\": 120833, \"frames\": 580, \"ms\": 12.0833, \"compensated\": true}",
              "\"realTimeFactor\": 4.00",
+             "\"run\": {\"mode\": \"whole file\", \"preRollFrames\": 7680, \"preRollProbed\": true},\n",
              "\"instructionSet\": \"sse2\",\n",
              "\"apoProcessPeriodShare\": {\"median\": 0.005000, \"p99\": 0.010000, \"max\": 0.250000}",
              "{\"name\": \"FR\", \"peakDbfs\": null, \"rmsDbfs\": null, \"nonFinite\": 0}",
