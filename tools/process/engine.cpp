@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 // 100-nanosecond units per second, the unit of HNSTIME.
 constexpr double kHnsPerSecond = 1e7;
+// The input rates taken, as for --output-rate.
+constexpr std::uint32_t kMinInputRate = 1000;
+constexpr std::uint32_t kMaxInputRate = 768000;
 
 // A timed change at its frame of the input stream.
 struct ScheduledChange {
@@ -165,6 +168,7 @@ private:
 };
 
 bool HostRun::Run() {
+    for (const std::string& warning : request_.warnings) Warn(warning);
     const bool prepared = OpenInput() && ProbeStart() && OpenEndpoint() && PrepareChanges() && CreateApo() &&
                           InitializeApo() && Negotiate() && Lock() && ReadLatency() && ScheduleChanges() &&
                           OpenOutput();
@@ -183,6 +187,13 @@ bool HostRun::OpenInput() {
 #endif
     std::string reason;
     if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(InputName(request_.inputPath), reason));
+    const std::uint32_t rate = reader_.format().sampleRate;
+    if (rate < kMinInputRate || rate > kMaxInputRate) {
+        // A header's rate of a few Hz would be resampled into gigabytes.
+        return Fail(AboutFile(InputName(request_.inputPath),
+                              "a sample rate of " + std::to_string(rate) + " Hz; lfxhost takes " +
+                                  std::to_string(kMinInputRate) + " to " + std::to_string(kMaxInputRate) + " Hz"));
+    }
     if (!reader_.warning().empty()) Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
     file_ = DescribeWaveSamples(reader_.format());
     const std::string mismatch = MaskMismatch(file_);

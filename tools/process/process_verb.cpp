@@ -12,6 +12,7 @@
 #include "tools/module_options.h"
 #include "tools/process/engine.h"
 #include "tools/process/interrupts.h"
+#include "tools/process/setting_warnings.h"
 #include "tools/process/summary.h"
 #include "wave/test_signal.h"
 
@@ -48,6 +49,7 @@ int Process(const Options& options) {
     EngineRequest request;
     std::string error;
     if (!CollectSettings(options.apo, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
+    request.warnings = SettingRangeWarnings(options.apo, request.settings, options.changes);
     // The apartment, the components and the module last the whole run.
     Session session;
     if (!session.Open({.apartment = true,

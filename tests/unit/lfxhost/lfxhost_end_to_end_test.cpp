@@ -144,6 +144,8 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
     WriteWave(input, FloatWave(2, kRate, 0x3), Constant(4800, 2, 0.25f));
     WriteWave(folder.Path("fast.wav"), FloatWave(2, 96000, 0x3), Constant(960, 2, 0.25f));
     WriteWave(folder.Path("quad.wav"), FloatWave(4, kRate, 0x33), Constant(480, 4, 0.25f));
+    WriteWave(folder.Path("slow.wav"), FloatWave(2, 999, 0x3), Constant(10, 2, 0.25f));
+    WriteWave(folder.Path("rapid.wav"), FloatWave(2, 768001, 0x3), Constant(10, 2, 0.25f));
     std::ofstream(folder.Path("settings.txt")) << "# test\nPKEY_Lfx_MultiOutEnable=yes\n";
     std::ofstream(folder.Path("text.wav")) << "not a wave file";
     const std::vector<std::string> before = folder.Names();
@@ -174,6 +176,10 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
          "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
          "4 channels (quad), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
          "--out-layout stereo"},
+        {{folder.Path("slow.wav"), out}, 1,
+         folder.Path("slow.wav") + ": a sample rate of 999 Hz; lfxhost takes 1000 to 768000 Hz"},
+        {{folder.Path("rapid.wav"), out}, 1,
+         folder.Path("rapid.wav") + ": a sample rate of 768001 Hz; lfxhost takes 1000 to 768000 Hz"},
         {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the input ends at 0.100 s"},
         {{input, input}, 1, "the output " + input + " is the input file; choose another output"},
         {{input, folder.Path("none") + "/out.wav"}, 1, "cannot create a temporary file beside " + folder.Path("none") + "/out.wav"},
@@ -192,6 +198,27 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
         EXPECT_EQ(result.out, "") << expected;
         EXPECT_EQ(folder.Names(), before) << expected;
     }
+}
+
+// Checks that a value outside what ZAVOLFX reads is warned about, named by where it came from and
+// with what it acts as, also under -q, and still given to the APO: the run succeeds.
+TEST_F(EndToEndTest, OutOfRangeSettingsAreWarnedAbout) {
+    const std::string input = folder.Path("in.wav");
+    WriteWave(input, FloatWave(2, kRate, 0x3), Constant(4800, 2, 0.25f));
+    std::ofstream(folder.Path("settings.txt")) << "PKEY_Lfx_Component3Param1=99999\nPKEY_Lfx_Component3Enable=1\n";
+    const ToolResult result =
+        RunTool(scratch, {"-q", "--settings", folder.Path("settings.txt"), "--set", "PKEY_Lfx_StereoOutSelect=7",
+                          "--set", "PKEY_Lfx_StereoOutSelect=1", "--change-at", "0.05",
+                          "PKEY_Lfx_StereoOutSelect=9", input, folder.Path("out.wav")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string reads = " the values ZAVOLFX and its reference components read: ";
+    EXPECT_EQ(result.err,
+              "lfxhost: warning: --settings: PKEY_Lfx_Component3Param1=99999 is outside 0 to 12," + reads +
+                  "above 12 acts as 12\n"
+                  "lfxhost: warning: --set: PKEY_Lfx_StereoOutSelect=7 is outside 0 to 1," + reads +
+                  "selects neither downmix\n"
+                  "lfxhost: warning: --change-at 0.05: PKEY_Lfx_StereoOutSelect=9 is outside 0 to 1," + reads +
+                  "selects neither downmix\n");
 }
 
 // Checks that --help prints the usage and succeeds.
