@@ -24,6 +24,7 @@
 #include "tools/process/start_up_probe.h"
 #include "tools/statistics.h"
 #include "wave/file_io.h"
+#include "wave/foreign_formats.h"
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
 
@@ -75,6 +76,21 @@ std::string AboutFile(const std::string& path, const std::string& reason) {
 
 // Standard input by the name people know it by.
 std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// Why an output path whose extension names another audio format is refused, with the pipe that
+// would write it; empty for standard output, an existing FIFO or device (written as a stream
+// whatever its name) and a wave or extensionless name.
+std::string ForeignOutput(const std::string& input, const std::string& output) {
+    std::filesystem::path path;
+    if (output == "-" || !wave::ToFilePath(output, &path)) return {};
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (!code && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {};
+    const char* format = wave::ForeignOutputFormat(path.extension().string());
+    if (format == nullptr) return {};
+    return output + ": the name asks for " + format + ", and lfxhost writes wave files only; write a .wav, or " +
+           "convert on the way: lfxhost [options] " + (input == "-" ? "-" : input) + " - | ffmpeg -i - " + output;
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::filesystem::path pathA;
@@ -176,6 +192,8 @@ bool HostRun::Run() {
 }
 
 bool HostRun::OpenInput() {
+    const std::string foreign = ForeignOutput(request_.inputPath, request_.outputPath);
+    if (!foreign.empty()) return Fail(foreign);
     if (request_.inputPath != "-" && SameFile(request_.inputPath, request_.outputPath)) {
         return Fail("the output " + request_.outputPath + " is the input file; choose another output");
     }

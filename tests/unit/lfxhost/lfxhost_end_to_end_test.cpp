@@ -182,6 +182,12 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
          folder.Path("rapid.wav") + ": a sample rate of 768001 Hz; lfxhost takes 1000 to 768000 Hz"},
         {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the input ends at 0.100 s"},
         {{input, input}, 1, "the output " + input + " is the input file; choose another output"},
+        {{input, folder.Path("out.flac")}, 1,
+         folder.Path("out.flac") + ": the name asks for FLAC, and lfxhost writes wave files only; write a .wav, or "
+         "convert on the way: lfxhost [options] " + input + " - | ffmpeg -i - " + folder.Path("out.flac")},
+        {{input, folder.Path("out.W64")}, 1,
+         folder.Path("out.W64") + ": the name asks for Wave64 (which lfxhost reads but does not write), and lfxhost "
+         "writes wave files only; "},
         {{input, folder.Path("none") + "/out.wav"}, 1, "cannot create a temporary file beside " + folder.Path("none") + "/out.wav"},
 #ifdef _WIN32
         // The system's own text follows the code.
