@@ -538,6 +538,7 @@ void HostRun::FillSummary(double processingSeconds) {
     }
     s.clippedSamples = levels_->clippedSamples();
     s.nonFiniteSamples = levels_->nonFiniteSamples();
+    s.inputNonFiniteSamples = input_->nonFiniteSamples();
     s.changesRequested = static_cast<int>(nextChange_);
     s.changesDelivered = changesDelivered_;
 }

@@ -1,6 +1,7 @@
 #include "tools/process/input_stream.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lfxhost {
 namespace {
@@ -30,6 +31,10 @@ std::uint64_t InputStream::frameCount() const {
 std::size_t InputStream::ReadMapped(std::size_t frames, std::string* error) {
     const std::size_t got = reader_->Read(fileFrames_.data(), frames, error);
     const std::size_t in = reader_->format().channels;
+    // Counted in the file's own channels, before a channel is left out or doubled.
+    nonFinite_ += static_cast<std::uint64_t>(
+        std::count_if(fileFrames_.begin(), fileFrames_.begin() + static_cast<std::ptrdiff_t>(got * in),
+                      [](float sample) { return !std::isfinite(sample); }));
     const std::size_t out = sources_.size();
     for (std::size_t j = 0; j < got; ++j) {
         for (std::size_t c = 0; c < out; ++c) {

@@ -28,6 +28,9 @@ public:
     // Fills up to `frames` frames; returns fewer only at the end. 0 with `error` set on failure.
     std::size_t Read(float* out, std::size_t frames, std::string* error);
 
+    // NaN and infinite samples among the file's samples read so far, in every channel.
+    std::uint64_t nonFiniteSamples() const { return nonFinite_; }
+
 private:
     // Reads file frames and arranges their channels into `mapped_`.
     std::size_t ReadMapped(std::size_t frames, std::string* error);
@@ -41,6 +44,7 @@ private:
     std::size_t mappedFrames_ = 0;
     std::size_t mappedTaken_ = 0;
     bool ended_ = false;
+    std::uint64_t nonFinite_ = 0;
 };
 
 }  // namespace lfxhost

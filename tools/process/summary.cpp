@@ -115,7 +115,10 @@ std::string FormatSummaryText(const Summary& s) {
     text += "kernels:    " + s.instructionSet + "\n";
     if (s.changesRequested > 0) text += ChangesText(s);
     text += ChannelTable(s);
-    if (s.nonFiniteSamples > 0) text += "non-finite samples: " + std::to_string(s.nonFiniteSamples) + "\n";
+    if (s.nonFiniteSamples > 0 || s.inputNonFiniteSamples > 0) {
+        text += "non-finite samples: " + std::to_string(s.inputNonFiniteSamples) + " in the input, " +
+                std::to_string(s.nonFiniteSamples) + " in the output\n";
+    }
     text += "clipped samples (|x| > 1" + std::string(s.integerOutput ? ", clamped in the output" : "") +
             "): " + std::to_string(s.clippedSamples) + "\n";
     return text;
@@ -160,6 +163,7 @@ std::string FormatSummaryJson(const Summary& s) {
     text += "  \"channels\": [" + channels + "],\n";
     text += "  \"clippedSamples\": " + std::to_string(s.clippedSamples) + ",\n";
     text += "  \"nonFiniteSamples\": " + std::to_string(s.nonFiniteSamples) + ",\n";
+    text += "  \"inputNonFiniteSamples\": " + std::to_string(s.inputNonFiniteSamples) + ",\n";
     text += "  \"changesRequested\": " + std::to_string(s.changesRequested) + ",\n";
     text += "  \"changesDelivered\": " + std::to_string(s.changesDelivered) + "\n";
     text += "}\n";

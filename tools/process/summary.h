@@ -60,6 +60,8 @@ struct Summary {
     std::vector<ChannelLevels> channels;
     std::uint64_t clippedSamples = 0;
     std::uint64_t nonFiniteSamples = 0;
+    // The same among the input file's samples.
+    std::uint64_t inputNonFiniteSamples = 0;
     // Timed changes made, and those that reached at least one notification client.
     int changesRequested = 0;
     int changesDelivered = 0;

@@ -274,11 +274,19 @@ TEST_F(FilesAndStreamsTest, EncodingsClippingAndNonFiniteSamples) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(Contains(result.out, "written as: 32-bit float to 16-bit PCM with TPDF dither\n")) << result.out;
     EXPECT_TRUE(Contains(result.out, "  0 FL        inf ")) << result.out;
-    EXPECT_TRUE(Contains(result.out, "non-finite samples: 1\n")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "non-finite samples: 1 in the input, 1 in the output\n")) << result.out;
     EXPECT_TRUE(Contains(result.out, "clipped samples (|x| > 1, clamped in the output): ")) << result.out;
     const tooltest::WaveData written = ReadWave(out);
     EXPECT_EQ(written.format.bitsPerSample, 16);
     EXPECT_EQ(written.At(9500, 1), 32767.0f / 32768.0f);
+
+    // Mono is given to the APO as two channels: the input's one NaN comes out twice.
+    std::vector<float> mono(4800, 0.25f);
+    mono[100] = -INFINITY;
+    WriteWave(folder.Path("mono.wav"), FloatWave(1, kRate, 0), mono);
+    const ToolResult doubled = RunTool(scratch, {"--json", "--no-components", folder.Path("mono.wav"), out});
+    ASSERT_EQ(doubled.status, 0) << doubled.err;
+    EXPECT_TRUE(Contains(doubled.out, "\"nonFiniteSamples\": 2,\n  \"inputNonFiniteSamples\": 1,")) << doubled.out;
 }
 
 // Checks --version, and --name=value for options with values and the refusal of a value for a flag.

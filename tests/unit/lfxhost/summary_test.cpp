@@ -34,6 +34,7 @@ lfxhost::Summary Example() {
     s.channels = {{-6.02, -9.03, 0}, {-INFINITY, -INFINITY, 0}, {-0.001, -3.0, 0}, {INFINITY, -3.0, 2}};
     s.clippedSamples = 3;
     s.nonFiniteSamples = 2;
+    s.inputNonFiniteSamples = 1;
     s.changesRequested = 2;
     s.changesDelivered = 1;
     return s;
@@ -75,7 +76,7 @@ TEST(SummaryTest, TextNamesEveryFigure) {
              "  2 -        0.00       -3.00\n",
              "  3 -         inf       -3.00\n",
              "kernels:    sse2\n",
-             "non-finite samples: 2\n",
+             "non-finite samples: 1 in the input, 2 in the output\n",
              "clipped samples (|x| > 1, clamped in the output): 3\n",
              "changes:    1 of 2 delivered (stored, but no notification client was registered)\n",
          }) {
@@ -101,6 +102,7 @@ TEST(SummaryTest, JsonEscapesAndUsesNullForSilence) {
              "\"conversions\": [\"32-bit float to 24-bit PCM with TPDF dither\"]},",
              "\"clippedSamples\": 3,",
              "\"nonFiniteSamples\": 2,",
+             "\"inputNonFiniteSamples\": 1,",
          }) {
         EXPECT_NE(json.find(part), std::string::npos) << part << "\nin:\n" << json;
     }
