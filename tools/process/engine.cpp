@@ -347,8 +347,12 @@ bool HostRun::OpenOutput() {
     options.rf64 = request_.rf64;
     options.dither = request_.dither;
     // Only a length the reader checked against the file is promised in a stream's header.
-    if (reader_.frameCountChecked() && inputFrames_ != wave::WaveReader::kUnknownFrameCount) {
-        options.expectedFrames = outputResampler_ ? outputResampler_->OutputFrames(inputFrames_) : inputFrames_;
+    if (inputFrames_ != wave::WaveReader::kUnknownFrameCount) {
+        const std::uint64_t frames = outputResampler_ ? outputResampler_->OutputFrames(inputFrames_) : inputFrames_;
+        (reader_.frameCountChecked() ? options.expectedFrames : options.declaredFrames) = frames;
+    } else if (request_.rf64 == wave::Rf64Mode::Never) {
+        Warn("--rf64 never: the input's length is not known before its end, so an output past the 4 GiB RIFF "
+             "limit can only be refused when it gets there");
     }
     if (!writer_.Open(request_.outputPath, format, options, &reason)) return Fail(AboutFile(request_.outputPath, reason));
     summary_->outputStreamed = writer_.streamed();

@@ -195,6 +195,29 @@ TEST_F(FilesAndStreamsTest, TruncatedStreamIsReadWithAWarning) {
     }
 }
 
+// Checks --rf64 never on a piped input: refused before any work when the header declares more
+// than RIFF holds (16-bit in, 32-bit float out: twice the bytes), and warned about at the start
+// when the header leaves the length open.
+TEST_F(FilesAndStreamsTest, Rf64NeverOnAStreamIsToldAtTheStart) {
+    const Bytes fmt = wave_test::Chunk("fmt ", wave_test::FmtBody(MakeFmt(1, 2, kRate, 16)));
+    const std::string big = folder.Path("big.wav");
+    wave_test::WriteFileBytes(big, wave_test::RiffWave({fmt, wave_test::CutChunk("data", 0xC0000000u, Bytes(9600, 0))}));
+    const std::string out = folder.Path("out.wav");
+    ToolResult result = RunTool(scratch, {"--quiet", "--rf64", "never", "-", out}, big);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lfxhost: " + out + ": output would exceed the 4 GiB RIFF limit at the length the input's "
+                          "header declares\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const std::string open = folder.Path("open.wav");
+    wave_test::WriteFileBytes(open, wave_test::RiffWave({fmt, wave_test::CutChunk("data", 0xFFFFFFFFu, Bytes(9600, 0))}));
+    result = RunTool(scratch, {"--quiet", "--rf64", "never", "-", out}, open);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "lfxhost: warning: --rf64 never: the input's length is not known before its end, so an "
+                          "output past the 4 GiB RIFF limit can only be refused when it gets there\n");
+    EXPECT_EQ(ReadWave(out).frames(), 2400u);
+}
+
 // Checks that a change due after the end of a stream of unknown length is reported as not made,
 // and not counted as made.
 TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
