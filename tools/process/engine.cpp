@@ -135,7 +135,7 @@ private:
     bool WriteOutput(const float* frames, std::size_t count, bool end);
     bool Warn(const std::string& text);
     bool Finish();
-    void FillSummary(double processingSeconds);
+    void FillSummary(double runSeconds);
 
     const EngineRequest& request_;
     Summary* summary_;
@@ -185,10 +185,13 @@ private:
 
 bool HostRun::Run() {
     for (const std::string& warning : request_.warnings) Warn(warning);
+    const Clock::time_point start = Clock::now();
     const bool prepared = OpenInput() && ProbeStart() && OpenEndpoint() && PrepareChanges() && CreateApo() &&
                           InitializeApo() && Negotiate() && Lock() && ReadLatency() && ScheduleChanges() &&
                           OpenOutput();
-    return prepared && Process() && Finish();
+    if (!prepared || !Process() || !Finish()) return false;
+    FillSummary(std::chrono::duration<double>(Clock::now() - start).count());
+    return true;
 }
 
 bool HostRun::OpenInput() {
@@ -365,7 +368,6 @@ bool HostRun::Process() {
     const bool known = inputFrames_ != wave::WaveReader::kUnknownFrameCount;
     ProgressBar progress(stderr, known ? preRollFrames_ + inputFrames_ + tailFrames_ : 0,
                          request_.progress && known && ProgressBar::Wanted(inputFrames_, sampleRate_));
-    const Clock::time_point start = Clock::now();
     // The stream runs over the pre-roll, the input and the tail.
     for (std::uint64_t position = 0;;) {
         if (InterruptSignal() != 0) {
@@ -401,7 +403,6 @@ bool HostRun::Process() {
     if (!reader_.frameCountChecked() && !reader_.warning().empty()) {
         Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
     }
-    FillSummary(std::chrono::duration<double>(Clock::now() - start).count());
     return true;
 }
 
@@ -501,7 +502,7 @@ bool HostRun::Finish() {
     return true;
 }
 
-void HostRun::FillSummary(double processingSeconds) {
+void HostRun::FillSummary(double runSeconds) {
     Summary& s = *summary_;
     s.inputPath = request_.inputPath;
     s.outputPath = request_.outputPath;
@@ -531,7 +532,9 @@ void HostRun::FillSummary(double processingSeconds) {
     s.wholeFile = request_.mode == RunMode::kWholeFile;
     s.preRollFrames = preRollFrames_;
     s.preRollProbed = probed_;
-    s.processingSeconds = processingSeconds;
+    s.processingSeconds = runSeconds;
+    s.inputFrames = input_->fileFramesRead();
+    s.inputRate = reader_.format().sampleRate;
     s.costMedianUs = costs_.Median();
     s.costP99Us = costs_.Percentile(99.0);
     s.costMaxUs = costs_.Max();

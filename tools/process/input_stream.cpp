@@ -31,6 +31,7 @@ std::uint64_t InputStream::frameCount() const {
 std::size_t InputStream::ReadMapped(std::size_t frames, std::string* error) {
     const std::size_t got = reader_->Read(fileFrames_.data(), frames, error);
     const std::size_t in = reader_->format().channels;
+    fileFramesRead_ += got;
     // Counted in the file's own channels, before a channel is left out or doubled.
     nonFinite_ += static_cast<std::uint64_t>(
         std::count_if(fileFrames_.begin(), fileFrames_.begin() + static_cast<std::ptrdiff_t>(got * in),

@@ -30,6 +30,8 @@ public:
 
     // NaN and infinite samples among the file's samples read so far, in every channel.
     std::uint64_t nonFiniteSamples() const { return nonFinite_; }
+    // The file's frames read so far, at its own rate.
+    std::uint64_t fileFramesRead() const { return fileFramesRead_; }
 
 private:
     // Reads file frames and arranges their channels into `mapped_`.
@@ -45,6 +47,7 @@ private:
     std::size_t mappedTaken_ = 0;
     bool ended_ = false;
     std::uint64_t nonFinite_ = 0;
+    std::uint64_t fileFramesRead_ = 0;
 };
 
 }  // namespace lfxhost

@@ -77,7 +77,8 @@ cli::OptionRow EncodingRow(OutputEncoding* target) {
     for (int i = 0; i < OutputEncodingCount(); ++i) names.emplace_back(OutputEncodings()[i].name);
     return cli::Choice("--encoding", "ENC",
                        "f32 (default), s16, s24 or s32; integer output is clipped to full scale (counted in the "
-                       "summary) with TPDF dither for s16 and s24",
+                       "summary) with TPDF dither for s16 and s24 (triangular, 1 LSB peak: with the rounding, an "
+                       "error of 0.5 LSB RMS)",
                        "encoding", std::move(names), [target](std::size_t i) { *target = OutputEncodings()[i]; });
 }
 

@@ -39,6 +39,15 @@ double Seconds(const Summary& summary) {
     return rate == 0 ? 0.0 : static_cast<double>(summary.frames) / rate;
 }
 
+std::uint32_t OutputRate(const Summary& s) { return s.outputRate != 0 ? s.outputRate : s.sampleRate; }
+
+// One count when the output has the input's frames at its rate; both with their rates otherwise.
+std::string FramesText(const Summary& s) {
+    if (s.inputFrames == s.frames && s.inputRate == OutputRate(s)) return std::to_string(s.frames);
+    return std::to_string(s.inputFrames) + " in at " + std::to_string(s.inputRate) + " Hz, " +
+           std::to_string(s.frames) + " out at " + std::to_string(OutputRate(s)) + " Hz";
+}
+
 std::string CostText(const Summary& s, const char* label, double microseconds) {
     return std::string(label) + " " + Printf("%.1f us", microseconds) + " (" +
            Printf("%.2f%%", 100.0 * PeriodShare(s, microseconds)) + ")";
@@ -101,14 +110,14 @@ std::string FormatSummaryText(const Summary& s) {
     }
     text += "output:     " + s.outputPath + ", " + s.outputFormat + "\n";
     if (!s.outputConversions.empty()) text += "written as: " + Joined(s.outputConversions) + "\n";
-    text += "frames:     " + std::to_string(s.frames) + Printf(" (%.3f s)\n", Seconds(s));
+    text += "frames:     " + FramesText(s) + Printf(" (%.3f s)\n", Seconds(s));
     text += "period:     " + std::to_string(s.periodFrames) + " frames" +
             Printf(" (%.3f ms), ", s.sampleRate == 0 ? 0.0 : 1000.0 * s.periodFrames / s.sampleRate) +
             std::to_string(s.periods) + (s.periods == 1 ? " call" : " calls") + " of APOProcess\n";
     text += RunText(s);
     text += "latency:    " + std::to_string(s.latencyFrames) + " frames" + Printf(" (%.3f ms)", LatencyMs(s)) +
             (s.latencyCompensated ? ", compensated\n" : ", not compensated\n");
-    text += "real-time factor: " + Printf("%.1f", RealTimeFactor(s)) + " (audio duration / processing time, " +
+    text += "real-time factor: " + Printf("%.1f", RealTimeFactor(s)) + " (output duration / wall time of the run, " +
             Printf("%.3f s)\n", s.processingSeconds);
     text += "APOProcess: " + CostText(s, "median", s.costMedianUs) + ", " + CostText(s, "99th percentile", s.costP99Us) +
             ", " + CostText(s, "max", s.costMaxUs) + " of the period\n";
@@ -135,9 +144,11 @@ std::string FormatSummaryJson(const Summary& s) {
     }
     std::string text = "{\n";
     text += "  \"input\": {\"path\": " + JsonString(s.inputPath) + ", \"format\": " + JsonString(s.inputFormat) +
+            ", \"frames\": " + std::to_string(s.inputFrames) + ", \"sampleRate\": " + std::to_string(s.inputRate) +
             ", \"apoFormat\": " + JsonString(s.apoInputFormat) + ", \"conversions\": " + JsonList(s.conversions) +
             "},\n";
     text += "  \"output\": {\"path\": " + JsonString(s.outputPath) + ", \"format\": " + JsonString(s.outputFormat) +
+            ", \"frames\": " + std::to_string(s.frames) + ", \"sampleRate\": " + std::to_string(OutputRate(s)) +
             ", \"channelMask\": " + std::to_string(s.outputMask) +
             ", \"conversions\": " + JsonList(s.outputConversions) + "},\n";
     text += "  \"warnings\": " + JsonList(s.warnings) + ",\n";

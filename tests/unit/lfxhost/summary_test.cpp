@@ -18,6 +18,8 @@ lfxhost::Summary Example() {
     s.outputFormat = "32-bit float, 2 channels (stereo), 48000 Hz";
     s.outputMask = 0x3;
     s.frames = 96000;
+    s.inputFrames = 96000;
+    s.inputRate = 48000;
     s.sampleRate = 48000;
     s.periodFrames = 480;
     s.periods = 200;
@@ -49,8 +51,14 @@ TEST(SummaryTest, DerivedFigures) {
     resampled.frames = 2 * s.frames;
     resampled.outputRate = 2 * s.sampleRate;
     EXPECT_EQ(lfxhost::RealTimeFactor(resampled), 4.0);
-    EXPECT_NE(lfxhost::FormatSummaryText(resampled).find("frames:     192000 (2.000 s)\n"), std::string::npos);
-    EXPECT_NE(lfxhost::FormatSummaryJson(resampled).find("\"outputRate\": 96000,"), std::string::npos);
+    EXPECT_NE(lfxhost::FormatSummaryText(resampled).find("frames:     96000 in at 48000 Hz, 192000 out at 96000 Hz "
+                                                         "(2.000 s)\n"),
+              std::string::npos);
+    const std::string json = lfxhost::FormatSummaryJson(resampled);
+    EXPECT_NE(json.find("\"outputRate\": 96000,"), std::string::npos);
+    EXPECT_NE(json.find("\"format\": \"16-bit PCM, 2 channels, 48000 Hz\", \"frames\": 96000, \"sampleRate\": 48000,"),
+              std::string::npos) << json;
+    EXPECT_NE(json.find("(stereo), 48000 Hz\", \"frames\": 192000, \"sampleRate\": 96000,"), std::string::npos) << json;
     EXPECT_EQ(lfxhost::PeriodShare(s, 2500), 0.25);
     EXPECT_EQ(lfxhost::ChannelNames(0x63F, 8),
               (std::vector<std::string>{"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"}));
@@ -69,7 +77,7 @@ TEST(SummaryTest, TextNamesEveryFigure) {
              "latency:    580 frames (12.083 ms), compensated\n",
              "run:        the whole file: 7680 frames (160.000 ms) of silence pre-rolled (the APO's start, found by a "
              "probe), latency compensated\n",
-             "real-time factor: 4.0 (audio duration / processing time, 0.500 s)\n",
+             "real-time factor: 4.0 (output duration / wall time of the run, 0.500 s)\n",
              "APOProcess: median 50.0 us (0.50%), 99th percentile 100.0 us (1.00%), max 2500.0 us (25.00%) of the period\n",
              "  0 FL      -6.02       -9.03\n",
              "  1 FR       -inf        -inf\n",
