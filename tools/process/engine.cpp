@@ -179,6 +179,7 @@ private:
     std::unique_ptr<SignalStatistics> levels_;
     CostStatistics costs_;
     std::uint64_t periods_ = 0;
+    std::uint64_t framesWritten_ = 0;
     wave::WaveWriter writer_;
     wave::WaveFormat outputFormat_;
 };
@@ -477,7 +478,8 @@ bool HostRun::WriteOutput(const float* frames, std::size_t count, bool end) {
     std::string reason;
     const auto write = [&](const float* data, std::size_t n) {
         if (n == 0) return true;
-        levels_->Add(data, n);
+        if (request_.levels) levels_->Add(data, n);
+        framesWritten_ += n;
         if (writer_.Write(data, n, &reason)) return true;
         return Fail(InterruptSignal() != 0 ? "interrupted" : AboutFile(request_.outputPath, reason));
     };
@@ -521,7 +523,7 @@ void HostRun::FillSummary(double runSeconds) {
     }
     s.integerOutput = outputFormat_.type != wave::SampleType::Float;
     s.outputMask = request_.outputMask;
-    s.frames = levels_->frames();
+    s.frames = framesWritten_;
     s.sampleRate = sampleRate_;
     s.outputRate = outputRate_;
     s.periodFrames = periodFrames_;

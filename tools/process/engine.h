@@ -48,6 +48,8 @@ struct EngineRequest {
     wave::Rf64Mode rf64 = wave::Rf64Mode::Auto;
     // Draws the progress bar when standard error is a terminal.
     bool progress = true;
+    // Measures the output's peak and RMS levels for the summary; without, they read as silence.
+    bool levels = true;
     // Warnings found before the run (settings outside what ZAVOLFX reads), given with its own.
     std::vector<std::string> warnings;
     // Called with each warning as it arises (they are also kept in the summary).

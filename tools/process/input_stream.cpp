@@ -15,6 +15,8 @@ InputStream::InputStream(wave::WaveReader* reader, std::vector<int> channelSourc
     : reader_(reader), sources_(std::move(channelSources)), rate_(rate) {}
 
 bool InputStream::Start(std::string* error) {
+    identity_ = sources_.size() == reader_->format().channels;
+    for (std::size_t c = 0; c < sources_.size(); ++c) identity_ = identity_ && sources_[c] == static_cast<int>(c);
     fileFrames_.assign(kChunkFrames * reader_->format().channels, 0.0f);
     mapped_.assign(kChunkFrames * sources_.size(), 0.0f);
     if (rate_ == reader_->format().sampleRate) return true;
@@ -28,18 +30,19 @@ std::uint64_t InputStream::frameCount() const {
     return resampler_->OutputFrames(frames);
 }
 
-std::size_t InputStream::ReadMapped(std::size_t frames, std::string* error) {
-    const std::size_t got = reader_->Read(fileFrames_.data(), frames, error);
+std::size_t InputStream::ReadMapped(float* target, std::size_t frames, std::string* error) {
+    float* decoded = identity_ ? target : fileFrames_.data();
+    const std::size_t got = reader_->Read(decoded, frames, error);
     const std::size_t in = reader_->format().channels;
     fileFramesRead_ += got;
     // Counted in the file's own channels, before a channel is left out or doubled.
     nonFinite_ += static_cast<std::uint64_t>(
-        std::count_if(fileFrames_.begin(), fileFrames_.begin() + static_cast<std::ptrdiff_t>(got * in),
-                      [](float sample) { return !std::isfinite(sample); }));
+        std::count_if(decoded, decoded + got * in, [](float sample) { return !std::isfinite(sample); }));
+    if (identity_) return got;
     const std::size_t out = sources_.size();
     for (std::size_t j = 0; j < got; ++j) {
         for (std::size_t c = 0; c < out; ++c) {
-            mapped_[j * out + c] = fileFrames_[j * in + static_cast<std::size_t>(sources_[c])];
+            target[j * out + c] = fileFrames_[j * in + static_cast<std::size_t>(sources_[c])];
         }
     }
     return got;
@@ -51,15 +54,13 @@ std::size_t InputStream::Read(float* out, std::size_t frames, std::string* error
     std::size_t done = 0;
     while (done < frames) {
         if (!resampler_) {
-            const std::size_t got = ReadMapped(std::min(frames - done, kChunkFrames), error);
+            const std::size_t got = ReadMapped(out + done * channels, std::min(frames - done, kChunkFrames), error);
             if (got == 0) return error->empty() ? done : 0;
-            std::copy(mapped_.begin(), mapped_.begin() + static_cast<std::ptrdiff_t>(got * channels),
-                      out + done * channels);
             done += got;
             continue;
         }
         if (mappedTaken_ == mappedFrames_ && !ended_) {
-            mappedFrames_ = ReadMapped(kChunkFrames, error);
+            mappedFrames_ = ReadMapped(mapped_.data(), kChunkFrames, error);
             mappedTaken_ = 0;
             if (!error->empty()) return 0;
             ended_ = mappedFrames_ == 0;

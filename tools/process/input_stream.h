@@ -34,11 +34,13 @@ public:
     std::uint64_t fileFramesRead() const { return fileFramesRead_; }
 
 private:
-    // Reads file frames and arranges their channels into `mapped_`.
-    std::size_t ReadMapped(std::size_t frames, std::string* error);
+    // Reads file frames and arranges their channels into `target`; a map that changes nothing
+    // reads straight into it.
+    std::size_t ReadMapped(float* target, std::size_t frames, std::string* error);
 
     wave::WaveReader* reader_;
     std::vector<int> sources_;
+    bool identity_ = false;
     std::uint32_t rate_;
     std::unique_ptr<Resampler> resampler_;
     std::vector<float> fileFrames_;

@@ -74,6 +74,8 @@ int Process(const Options& options) {
     request.dither = options.dither;
     request.rf64 = options.rf64;
     request.progress = !options.quiet;
+    // -q prints no summary: its levels would cost time for nothing.
+    request.levels = !options.quiet;
     request.warn = Warn;
     Summary summary;
     const bool done = RunEngine(request, &summary, &error);
