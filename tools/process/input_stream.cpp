@@ -20,8 +20,13 @@ bool InputStream::Start(std::string* error) {
     fileFrames_.assign(kChunkFrames * reader_->format().channels, 0.0f);
     mapped_.assign(kChunkFrames * sources_.size(), 0.0f);
     if (rate_ == reader_->format().sampleRate) return true;
+    // Resampling costs per channel: fewer file channels (mono given as stereo) are resampled
+    // before the map copies them, more (channels left out) after it.
+    resampleFirst_ = reader_->format().channels < sources_.size();
+    if (resampleFirst_) resampled_.assign(kChunkFrames * reader_->format().channels, 0.0f);
+    const std::size_t channels = resampleFirst_ ? reader_->format().channels : sources_.size();
     resampler_ = std::make_unique<Resampler>();
-    return resampler_->Open(static_cast<unsigned>(sources_.size()), reader_->format().sampleRate, rate_, error);
+    return resampler_->Open(static_cast<unsigned>(channels), reader_->format().sampleRate, rate_, error);
 }
 
 std::uint64_t InputStream::frameCount() const {
@@ -31,21 +36,24 @@ std::uint64_t InputStream::frameCount() const {
 }
 
 std::size_t InputStream::ReadMapped(float* target, std::size_t frames, std::string* error) {
-    float* decoded = identity_ ? target : fileFrames_.data();
+    float* decoded = identity_ || resampleFirst_ ? target : fileFrames_.data();
     const std::size_t got = reader_->Read(decoded, frames, error);
     const std::size_t in = reader_->format().channels;
     fileFramesRead_ += got;
     // Counted in the file's own channels, before a channel is left out or doubled.
     nonFinite_ += static_cast<std::uint64_t>(
         std::count_if(decoded, decoded + got * in, [](float sample) { return !std::isfinite(sample); }));
-    if (identity_) return got;
-    const std::size_t out = sources_.size();
-    for (std::size_t j = 0; j < got; ++j) {
-        for (std::size_t c = 0; c < out; ++c) {
-            target[j * out + c] = fileFrames_[j * in + static_cast<std::size_t>(sources_[c])];
-        }
-    }
+    if (identity_ || resampleFirst_) return got;
+    Map(fileFrames_.data(), got, target);
     return got;
+}
+
+void InputStream::Map(const float* file, std::size_t frames, float* target) const {
+    const std::size_t in = reader_->format().channels;
+    const std::size_t out = sources_.size();
+    for (std::size_t j = 0; j < frames; ++j) {
+        for (std::size_t c = 0; c < out; ++c) target[j * out + c] = file[j * in + static_cast<std::size_t>(sources_[c])];
+    }
 }
 
 std::size_t InputStream::Read(float* out, std::size_t frames, std::string* error) {
@@ -65,10 +73,14 @@ std::size_t InputStream::Read(float* out, std::size_t frames, std::string* error
             if (!error->empty()) return 0;
             ended_ = mappedFrames_ == 0;
         }
+        // mapped_ holds file channels when they are resampled first.
+        const std::size_t resampled = resampleFirst_ ? reader_->format().channels : channels;
+        float* target = resampleFirst_ ? resampled_.data() : out + done * channels;
+        const std::size_t capacity = resampleFirst_ ? std::min(frames - done, kChunkFrames) : frames - done;
         std::size_t taken = 0;
-        const std::size_t made = resampler_->Process(mapped_.data() + mappedTaken_ * channels,
-                                                     mappedFrames_ - mappedTaken_, ended_, out + done * channels,
-                                                     frames - done, &taken);
+        const std::size_t made = resampler_->Process(mapped_.data() + mappedTaken_ * resampled,
+                                                     mappedFrames_ - mappedTaken_, ended_, target, capacity, &taken);
+        if (resampleFirst_) Map(resampled_.data(), made, out + done * channels);
         mappedTaken_ += taken;
         done += made;
         if (ended_ && made == 0) break;
