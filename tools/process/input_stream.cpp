@@ -1,13 +1,24 @@
 #include "tools/process/input_stream.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstdint>
 
 namespace lfxhost {
 namespace {
 
 // File frames read in one go: a few periods, so memory stays small.
 constexpr std::size_t kChunkFrames = 4096;
+
+// NaN and the infinities have every exponent bit set: an integer test. Only float files can
+// hold them; integer samples decode to finite values.
+std::uint64_t CountNonFinite(const float* samples, std::size_t count) {
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        found += (std::bit_cast<std::uint32_t>(samples[i]) & 0x7F800000u) == 0x7F800000u ? 1 : 0;
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -41,8 +52,7 @@ std::size_t InputStream::ReadMapped(float* target, std::size_t frames, std::stri
     const std::size_t in = reader_->format().channels;
     fileFramesRead_ += got;
     // Counted in the file's own channels, before a channel is left out or doubled.
-    nonFinite_ += static_cast<std::uint64_t>(
-        std::count_if(decoded, decoded + got * in, [](float sample) { return !std::isfinite(sample); }));
+    if (reader_->format().type == wave::SampleType::Float) nonFinite_ += CountNonFinite(decoded, got * in);
     if (identity_ || resampleFirst_) return got;
     Map(fileFrames_.data(), got, target);
     return got;
