@@ -5,9 +5,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +37,26 @@ bool ToFilePath(const std::string& text, std::filesystem::path* path) {
         path->clear();
         return false;
     }
+#endif
+}
+
+bool SyncFile(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    static_cast<void>(folder);
+#else
+    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    static_cast<void>(fsync(descriptor));
+    close(descriptor);
 #endif
 }
 

@@ -30,6 +30,15 @@ bool SeekFile(std::FILE* file, std::uint64_t offset);
 // The file's length in bytes; the position is left at the end. Returns false on failure.
 bool FileLength(std::FILE* file, std::uint64_t* length);
 
+// Flushes the stream and asks the system to put the file's bytes on the disk before it returns,
+// so that a rename after it never exposes a file whose content a power loss would take back.
+// Returns false on failure, errno set.
+bool SyncFile(std::FILE* file);
+
+// Asks the system to put the folder's entries (a rename into it) on the disk. Best effort: some
+// file systems cannot sync a folder; Windows journals the rename itself.
+void SyncFolder(const std::filesystem::path& folder);
+
 // The text of the last C library error, for messages.
 std::string LastErrorText();
 

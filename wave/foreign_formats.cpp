@@ -41,7 +41,29 @@ constexpr Codec kCodecs[] = {
     {0x2001, "DTS"},             {0xF1AC, "FLAC"},
 };
 
+struct OutputExtension {
+    const char* extension;  // in lower case
+    const char* format;
+};
+
+constexpr OutputExtension kForeignOutputs[] = {
+    {".flac", "FLAC"}, {".mp3", "MP3"},  {".ogg", "Ogg"},  {".opus", "Opus"},    {".m4a", "M4A (AAC)"},
+    {".aac", "AAC"},   {".aif", "AIFF"}, {".aiff", "AIFF"}, {".caf", "CAF"},     {".wv", "WavPack"},
+    {".w64", "Wave64 (which lfxhost reads but does not write)"},
+};
+
 }  // namespace
+
+const char* ForeignOutputFormat(const std::string& extension) {
+    std::string lower = extension;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const OutputExtension& e : kForeignOutputs) {
+        if (lower == e.extension) return e.format;
+    }
+    return nullptr;
+}
 
 std::string ForeignContainerText(const std::uint8_t* bytes, std::size_t count) {
     for (const Container& c : kContainers) {

@@ -17,4 +17,9 @@ std::string ForeignContainerText(const std::uint8_t* bytes, std::size_t count);
 // format tag with a known name; empty for another tag.
 std::string CodecText(std::uint16_t tag);
 
+// The format an output file's extension (".flac", any case) names when it is another audio format
+// than the wave files the writer makes, such as "FLAC"; null for ".wav", ".rf64", no extension
+// or an extension that names no audio format.
+const char* ForeignOutputFormat(const std::string& extension);
+
 }  // namespace wave

@@ -200,6 +200,11 @@ bool OutputFile::Commit(std::string* error) {
         *error = "no output file is open";
         return false;
     }
+    // A temporary file's bytes reach the disk before the rename, so that a power loss leaves the
+    // old file or the new one, never an empty one.
+    if (!temporary_.empty() && !SyncFile(file_)) {
+        return Fail("writing " + path_ + " to the disk failed: " + LastErrorText(), error);
+    }
     // Closing flushes; a failure there (a full disk) is the last chance to notice lost bytes.
     const bool closed = standardOutput_ ? std::fflush(file_) == 0 : std::fclose(file_) == 0;
     file_ = nullptr;
@@ -218,6 +223,7 @@ bool OutputFile::Commit(std::string* error) {
         return Fail("cannot replace " + path_ + ": " + code.message(), error);
     }
     temporary_.clear();
+    SyncFolder(target_.parent_path());
     return true;
 }
 

@@ -15,12 +15,11 @@ constexpr float kScale16 = 32768.0f;
 constexpr float kScale24 = 8388608.0f;
 constexpr float kScale32 = 2147483648.0f;
 
+// The three bytes at the top of a 32-bit word, then an arithmetic shift down: the sign extends
+// without a branch, so the decoding loop stays a straight line.
 std::int32_t LoadPcm24(const std::uint8_t* p) {
-    std::int32_t value = p[0] | (p[1] << 8) | (p[2] << 16);
-    if ((value & 0x800000) != 0) {
-        value -= 0x1000000;
-    }
-    return value;
+    const std::uint32_t top = (std::uint32_t{p[0]} << 8) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 24);
+    return static_cast<std::int32_t>(top) >> 8;
 }
 
 // G.711 A-law: the code is stored with every other bit inverted; three bits of segment and four

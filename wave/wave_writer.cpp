@@ -113,6 +113,11 @@ bool WaveWriter::Open(const std::string& path, const WaveFormat& format, const W
     if (headerKnown_ && !reserve && !FitsRiff(options_.expectedFrames * blockAlign_)) {
         return Refuse("output exceeds the 4 GiB RIFF limit", error);
     }
+    const std::uint64_t declared = options_.declaredFrames;
+    if (!headerKnown_ && !reserve && declared != kUnknownFrames &&
+        (declared > kMaxDataBytes / blockAlign_ || !FitsRiff(declared * blockAlign_))) {
+        return Refuse("output would exceed the 4 GiB RIFF limit at the length the input's header declares", error);
+    }
     if (!output_.Open(path, &text)) {
         return Refuse(std::move(text), error);
     }

@@ -36,6 +36,9 @@ struct WriterOptions {
     // Frames the caller will write, when it knows: a stream then gets exact sizes, and an
     // output too large for `rf64` is refused at Open, before any work.
     std::uint64_t expectedFrames = kUnknownFrames;
+    // Frames the input declares but nobody checked (a stream's header): they promise nothing in
+    // the output's header, but with Rf64Mode::Never an output that long is refused at Open too.
+    std::uint64_t declaredFrames = kUnknownFrames;
 };
 
 class WaveWriter {

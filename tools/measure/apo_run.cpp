@@ -94,6 +94,8 @@ bool RunApo(const RunSetup& setup, const std::vector<float>& signal, const std::
     // measured as the APO's own response and latency.
     request.refusedInput = RefusedInput::kRefuseForMeasurement;
     request.progress = false;
+    // The response is measured from the stream's start, latency and all.
+    request.mode = RunMode::kEngineStream;
     if (!WriteInput(request.inputPath, setup, signal, error)) {
         *error = "writing the test signal: " + *error;
         return false;

@@ -13,6 +13,7 @@
 #include "tools/measure/start_up.h"
 #include "tools/measure/svg_plot.h"
 #include "tools/module_options.h"
+#include "tools/process/setting_warnings.h"
 
 namespace lfxhost::measure {
 namespace {
@@ -45,6 +46,9 @@ int RunMeasureCommand(int argc, const char* const* argv) {
     }
     MeasureRequest request;
     if (!Prepare(options, &request, &error)) return ReportError(kWho, error, kUsageError);
+    for (const std::string& warning : SettingRangeWarnings(options.apo, request.setup.settings, options.changes)) {
+        std::fprintf(stderr, "%s: warning: %s\n", kWho, warning.c_str());
+    }
     for (const std::string& warning : StartUpWarnings(options)) {
         std::fprintf(stderr, "%s: warning: %s\n", kWho, warning.c_str());
     }

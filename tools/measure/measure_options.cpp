@@ -45,7 +45,12 @@ std::vector<cli::OptionRow> MeasureRows(MeasureOptions* options, std::string* sw
                     "around it (repeatable); a time inside the APO's start-up is warned of (ZAVOLFX: 3072 frames of "
                     "silence, then a 100 ms fade-up; 0.164 s at 48000 Hz)",
                     &options->changes),
-        LayoutRow("--in-layout", cli::NameList(inputLayouts) + " (default stereo)", CommonLayouts(),
+        LayoutRow("--in-layout",
+                  cli::NameList(inputLayouts) +
+                      " (default stereo); the test signals go to the APO as they are, so the layouts depend on "
+                      "the APO (ZAVOLFX takes stereo, quad, surround, 5.1 and 7.1), and a refusal names what the "
+                      "APO takes",
+                  CommonLayouts(),
                   CommonLayoutCount(), &options->inputLayout),
         LayoutRow("--out-layout", OutputLayoutNames() + " (default stereo)", OutputLayouts(), OutputLayoutCount(),
                   &options->outputLayout),

@@ -21,8 +21,10 @@
 #include "tools/process/interrupts.h"
 #include "tools/process/progress_bar.h"
 #include "tools/process/resampler.h"
+#include "tools/process/start_up_probe.h"
 #include "tools/statistics.h"
 #include "wave/file_io.h"
+#include "wave/foreign_formats.h"
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
 
@@ -33,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 // 100-nanosecond units per second, the unit of HNSTIME.
 constexpr double kHnsPerSecond = 1e7;
+// The input rates taken, as for --output-rate.
+constexpr std::uint32_t kMinInputRate = 1000;
+constexpr std::uint32_t kMaxInputRate = 768000;
 
 // A timed change at its frame of the input stream.
 struct ScheduledChange {
@@ -72,6 +77,21 @@ std::string AboutFile(const std::string& path, const std::string& reason) {
 // Standard input by the name people know it by.
 std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+// Why an output path whose extension names another audio format is refused, with the pipe that
+// would write it; empty for standard output, an existing FIFO or device (written as a stream
+// whatever its name) and a wave or extensionless name.
+std::string ForeignOutput(const std::string& input, const std::string& output) {
+    std::filesystem::path path;
+    if (output == "-" || !wave::ToFilePath(output, &path)) return {};
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (!code && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {};
+    const char* format = wave::ForeignOutputFormat(path.extension().string());
+    if (format == nullptr) return {};
+    return output + ": the name asks for " + format + ", and lfxhost writes wave files only; write a .wav, or " +
+           "convert on the way: lfxhost [options] " + (input == "-" ? "-" : input) + " - | ffmpeg -i - " + output;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::filesystem::path pathA;
     std::filesystem::path pathB;
@@ -97,6 +117,7 @@ private:
     bool Fail(const std::string& what, HRESULT hr) { return Fail(what + " failed: " + HresultText(hr)); }
 
     bool OpenInput();
+    bool ProbeStart();
     bool OpenEndpoint();
     bool PrepareChanges();
     bool CreateApo();
@@ -114,7 +135,7 @@ private:
     bool WriteOutput(const float* frames, std::size_t count, bool end);
     bool Warn(const std::string& text);
     bool Finish();
-    void FillSummary(double processingSeconds);
+    void FillSummary(double runSeconds);
 
     const EngineRequest& request_;
     Summary* summary_;
@@ -146,24 +167,37 @@ private:
     ApoDriver apo_;
     HNSTIME latencyHns_ = 0;
     std::uint64_t latencyFrames_ = 0;
-    // Leading output frames dropped, and silent frames fed after the input, to compensate latency.
+    // Whole file: the silent frames fed before the file (found by a probe when not given), the
+    // silent frames fed after it to flush the latency's tail, and the leading output frames
+    // dropped (both of them), all at the APO's rate.
+    std::uint64_t probedPreRoll_ = 0;
+    bool probed_ = false;
+    std::uint64_t preRollFrames_ = 0;
+    std::uint64_t tailFrames_ = 0;
     std::uint64_t droppedFrames_ = 0;
 
     std::unique_ptr<SignalStatistics> levels_;
     CostStatistics costs_;
     std::uint64_t periods_ = 0;
+    std::uint64_t framesWritten_ = 0;
     wave::WaveWriter writer_;
     wave::WaveFormat outputFormat_;
 };
 
 bool HostRun::Run() {
-    const bool prepared = OpenInput() && OpenEndpoint() && PrepareChanges() && CreateApo() &&
+    for (const std::string& warning : request_.warnings) Warn(warning);
+    const Clock::time_point start = Clock::now();
+    const bool prepared = OpenInput() && ProbeStart() && OpenEndpoint() && PrepareChanges() && CreateApo() &&
                           InitializeApo() && Negotiate() && Lock() && ReadLatency() && ScheduleChanges() &&
                           OpenOutput();
-    return prepared && Process() && Finish();
+    if (!prepared || !Process() || !Finish()) return false;
+    FillSummary(std::chrono::duration<double>(Clock::now() - start).count());
+    return true;
 }
 
 bool HostRun::OpenInput() {
+    const std::string foreign = ForeignOutput(request_.inputPath, request_.outputPath);
+    if (!foreign.empty()) return Fail(foreign);
     if (request_.inputPath != "-" && SameFile(request_.inputPath, request_.outputPath)) {
         return Fail("the output " + request_.outputPath + " is the input file; choose another output");
     }
@@ -175,11 +209,27 @@ bool HostRun::OpenInput() {
 #endif
     std::string reason;
     if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(InputName(request_.inputPath), reason));
+    const std::uint32_t rate = reader_.format().sampleRate;
+    if (rate < kMinInputRate || rate > kMaxInputRate) {
+        // A header's rate of a few Hz would be resampled into gigabytes.
+        return Fail(AboutFile(InputName(request_.inputPath),
+                              "a sample rate of " + std::to_string(rate) + " Hz; lfxhost takes " +
+                                  std::to_string(kMinInputRate) + " to " + std::to_string(kMaxInputRate) + " Hz"));
+    }
     if (!reader_.warning().empty()) Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
     file_ = DescribeWaveSamples(reader_.format());
     const std::string mismatch = MaskMismatch(file_);
     if (!mismatch.empty()) Warn(AboutFile(InputName(request_.inputPath), mismatch));
     return true;
+}
+
+// Before the run's own object exists, so that the probe's object is gone when it starts.
+bool HostRun::ProbeStart() {
+    if (request_.mode != RunMode::kWholeFile || request_.preRollSeconds >= 0) return true;
+    const StartUpProbe probe{request_.getClassObject, request_.clsid,       request_.settings, file_,
+                             request_.outputMask,     request_.refusedInput, request_.periodMs};
+    probed_ = true;
+    return ProbeStartUp(probe, &probedPreRoll_, error_);
 }
 
 bool HostRun::Warn(const std::string& text) {
@@ -252,24 +302,30 @@ bool HostRun::ReadLatency() {
     if (latencyHns_ < 0) return Fail("GetLatency reported a negative latency of " + std::to_string(latencyHns_));
     latencyFrames_ = static_cast<std::uint64_t>(
         std::llround(static_cast<double>(latencyHns_) * sampleRate_ / kHnsPerSecond));
-    droppedFrames_ = request_.compensateLatency ? latencyFrames_ : 0;
+    if (request_.mode == RunMode::kWholeFile) {
+        const std::uint64_t preRoll = probed_ ? probedPreRoll_
+                                              : static_cast<std::uint64_t>(std::llround(request_.preRollSeconds * sampleRate_));
+        // Whole periods, so that the periods start on the same frames of the file as without it.
+        preRollFrames_ = (preRoll + periodFrames_ - 1) / periodFrames_ * periodFrames_;
+        tailFrames_ = latencyFrames_;
+        droppedFrames_ = preRollFrames_ + latencyFrames_;
+    }
     return true;
 }
 
-// Each change is due at the first period that starts at or after its time; one at or beyond the
-// end of the stream could never be delivered.
+// Each change is due at the first period that starts at or after its time, counted from the
+// file's first frame; one at or beyond the end of the input could never be delivered.
 bool HostRun::ScheduleChanges() {
     const bool known = inputFrames_ != wave::WaveReader::kUnknownFrameCount;
-    const std::uint64_t streamFrames = known ? inputFrames_ + droppedFrames_ : 0;
     for (const TimedChange& change : request_.changes) {
         const auto frame = static_cast<std::uint64_t>(std::llround(change.seconds * sampleRate_));
-        if (known && frame >= streamFrames) {
+        if (known && frame >= inputFrames_) {
             char text[160];
-            std::snprintf(text, sizeof text, "--change-at %g: the stream ends at %.3f s", change.seconds,
-                          static_cast<double>(streamFrames) / sampleRate_);
+            std::snprintf(text, sizeof text, "--change-at %g: the input ends at %.3f s", change.seconds,
+                          static_cast<double>(inputFrames_) / sampleRate_);
             return Fail(text);
         }
-        schedule_.push_back({frame, &change.setting, change.seconds});
+        schedule_.push_back({preRollFrames_ + frame, &change.setting, change.seconds});
     }
     std::stable_sort(schedule_.begin(), schedule_.end(),
                      [](const ScheduledChange& a, const ScheduledChange& b) { return a.frame < b.frame; });
@@ -295,8 +351,12 @@ bool HostRun::OpenOutput() {
     options.rf64 = request_.rf64;
     options.dither = request_.dither;
     // Only a length the reader checked against the file is promised in a stream's header.
-    if (reader_.frameCountChecked() && inputFrames_ != wave::WaveReader::kUnknownFrameCount) {
-        options.expectedFrames = outputResampler_ ? outputResampler_->OutputFrames(inputFrames_) : inputFrames_;
+    if (inputFrames_ != wave::WaveReader::kUnknownFrameCount) {
+        const std::uint64_t frames = outputResampler_ ? outputResampler_->OutputFrames(inputFrames_) : inputFrames_;
+        (reader_.frameCountChecked() ? options.expectedFrames : options.declaredFrames) = frames;
+    } else if (request_.rf64 == wave::Rf64Mode::Never) {
+        Warn("--rf64 never: the input's length is not known before its end, so an output past the 4 GiB RIFF "
+             "limit can only be refused when it gets there");
     }
     if (!writer_.Open(request_.outputPath, format, options, &reason)) return Fail(AboutFile(request_.outputPath, reason));
     summary_->outputStreamed = writer_.streamed();
@@ -307,10 +367,9 @@ bool HostRun::OpenOutput() {
 
 bool HostRun::Process() {
     const bool known = inputFrames_ != wave::WaveReader::kUnknownFrameCount;
-    ProgressBar progress(stderr, known ? inputFrames_ + droppedFrames_ : 0,
+    ProgressBar progress(stderr, known ? preRollFrames_ + inputFrames_ + tailFrames_ : 0,
                          request_.progress && known && ProgressBar::Wanted(inputFrames_, sampleRate_));
-    const Clock::time_point start = Clock::now();
-    // The stream runs until the input has ended and the latency's worth of silence after it.
+    // The stream runs over the pre-roll, the input and the tail.
     for (std::uint64_t position = 0;;) {
         if (InterruptSignal() != 0) {
             progress.Finish();
@@ -320,7 +379,7 @@ bool HostRun::Process() {
             progress.Finish();
             return false;
         }
-        const std::uint64_t streamFrames = inputFrames_ + droppedFrames_;
+        const std::uint64_t streamFrames = preRollFrames_ + inputFrames_ + tailFrames_;
         if (inputEnded_ && position >= streamFrames) break;
         const auto frames = static_cast<std::uint32_t>(
             inputEnded_ ? std::min<std::uint64_t>(periodFrames_, streamFrames - position) : periodFrames_);
@@ -337,15 +396,14 @@ bool HostRun::Process() {
     // An input of unknown length can end before a change is due; that change was never made.
     for (std::size_t k = nextChange_; k < schedule_.size(); ++k) {
         char text[160];
-        std::snprintf(text, sizeof text, "--change-at %g: the stream ended at %.3f s; the change was not made",
-                      schedule_[k].seconds, static_cast<double>(inputFrames_ + droppedFrames_) / sampleRate_);
+        std::snprintf(text, sizeof text, "--change-at %g: the input ended at %.3f s; the change was not made",
+                      schedule_[k].seconds, static_cast<double>(inputFrames_) / sampleRate_);
         Warn(text);
     }
     // A stream's shortfall shows only at its end.
     if (!reader_.frameCountChecked() && !reader_.warning().empty()) {
         Warn(AboutFile(InputName(request_.inputPath), reader_.warning()));
     }
-    FillSummary(std::chrono::duration<double>(Clock::now() - start).count());
     return true;
 }
 
@@ -361,23 +419,26 @@ bool HostRun::DeliverChangesDue(std::uint64_t position) {
     return true;
 }
 
-// The period's input: frames of the file while it lasts, then the silence that flushes the tail.
-// The end of the input is found here, where the stream first comes up short.
+// The period's input: the pre-roll's silence, frames of the file while it lasts, then the silence
+// that flushes the tail. The end of the input is found here, where the stream first comes up short.
 bool HostRun::FillInput(std::uint64_t position, std::uint32_t frames) {
     const std::size_t channels = formats_.input.dwSamplesPerFrame;
+    const std::size_t lead =
+        position >= preRollFrames_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(frames, preRollFrames_ - position));
     std::size_t fromFile = 0;
-    if (!inputEnded_) {
+    if (!inputEnded_ && lead < frames) {
         std::string reason;
-        fromFile = input_->Read(inputBuffer_.data(), frames, &reason);
+        fromFile = input_->Read(inputBuffer_.data() + lead * channels, frames - lead, &reason);
         if (!reason.empty()) {
             return Fail(InterruptSignal() != 0 ? "interrupted" : AboutFile(InputName(request_.inputPath), reason));
         }
-        if (fromFile < frames) {
+        if (fromFile < frames - lead) {
             inputEnded_ = true;
-            inputFrames_ = position + fromFile;
+            inputFrames_ = position + lead + fromFile - preRollFrames_;
         }
     }
-    std::fill(inputBuffer_.begin() + static_cast<std::ptrdiff_t>(fromFile * channels),
+    std::fill(inputBuffer_.begin(), inputBuffer_.begin() + static_cast<std::ptrdiff_t>(lead * channels), 0.0f);
+    std::fill(inputBuffer_.begin() + static_cast<std::ptrdiff_t>((lead + fromFile) * channels),
               inputBuffer_.begin() + static_cast<std::ptrdiff_t>(frames * channels), 0.0f);
     return true;
 }
@@ -400,7 +461,7 @@ bool HostRun::CallApoProcess(std::uint64_t position, std::uint32_t frames) {
     return true;
 }
 
-// Drops the leading frames that latency compensation removes and writes the rest.
+// Drops the leading frames of the pre-roll and the latency and writes the rest.
 bool HostRun::KeepOutput(std::uint64_t position, std::uint32_t frames) {
     const std::size_t channels = formats_.output.dwSamplesPerFrame;
     const std::size_t skipped =
@@ -417,7 +478,8 @@ bool HostRun::WriteOutput(const float* frames, std::size_t count, bool end) {
     std::string reason;
     const auto write = [&](const float* data, std::size_t n) {
         if (n == 0) return true;
-        levels_->Add(data, n);
+        if (request_.levels) levels_->Add(data, n);
+        framesWritten_ += n;
         if (writer_.Write(data, n, &reason)) return true;
         return Fail(InterruptSignal() != 0 ? "interrupted" : AboutFile(request_.outputPath, reason));
     };
@@ -442,7 +504,7 @@ bool HostRun::Finish() {
     return true;
 }
 
-void HostRun::FillSummary(double processingSeconds) {
+void HostRun::FillSummary(double runSeconds) {
     Summary& s = *summary_;
     s.inputPath = request_.inputPath;
     s.outputPath = request_.outputPath;
@@ -461,15 +523,20 @@ void HostRun::FillSummary(double processingSeconds) {
     }
     s.integerOutput = outputFormat_.type != wave::SampleType::Float;
     s.outputMask = request_.outputMask;
-    s.frames = levels_->frames();
+    s.frames = framesWritten_;
     s.sampleRate = sampleRate_;
     s.outputRate = outputRate_;
     s.periodFrames = periodFrames_;
     s.periods = periods_;
     s.latencyHns = latencyHns_;
     s.latencyFrames = latencyFrames_;
-    s.latencyCompensated = request_.compensateLatency;
-    s.processingSeconds = processingSeconds;
+    s.latencyCompensated = request_.mode == RunMode::kWholeFile;
+    s.wholeFile = request_.mode == RunMode::kWholeFile;
+    s.preRollFrames = preRollFrames_;
+    s.preRollProbed = probed_;
+    s.processingSeconds = runSeconds;
+    s.inputFrames = input_->fileFramesRead();
+    s.inputRate = reader_.format().sampleRate;
     s.costMedianUs = costs_.Median();
     s.costP99Us = costs_.Percentile(99.0);
     s.costMaxUs = costs_.Max();
@@ -480,6 +547,7 @@ void HostRun::FillSummary(double processingSeconds) {
     }
     s.clippedSamples = levels_->clippedSamples();
     s.nonFiniteSamples = levels_->nonFiniteSamples();
+    s.inputNonFiniteSamples = input_->nonFiniteSamples();
     s.changesRequested = static_cast<int>(nextChange_);
     s.changesDelivered = changesDelivered_;
 }

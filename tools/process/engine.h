@@ -21,6 +21,8 @@
 
 namespace lfxhost {
 
+enum class RunMode { kWholeFile, kEngineStream };
+
 struct EngineRequest {
     GetClassObjectFunction getClassObject = nullptr;
     CLSID clsid{};
@@ -31,7 +33,12 @@ struct EngineRequest {
     std::vector<TimedChange> changes;
     DWORD outputMask = KSAUDIO_SPEAKER_STEREO;
     std::uint32_t periodMs = 10;
-    bool compensateLatency = false;
+    // The whole file: the APO's stream start run on silence before the file, the latency dropped
+    // from the output's start and its tail flushed, so that the output has the input's length and
+    // lines up with it. The engine stream: the APO's output from its start, as the engine plays it.
+    RunMode mode = RunMode::kWholeFile;
+    // Seconds of silence before the file in whole-file mode; negative: found by a probe instance.
+    double preRollSeconds = -1;
     // Whether an input the APO does not take as it is gets converted or refused.
     RefusedInput refusedInput = RefusedInput::kConvert;
     // The output file's rate; 0 keeps the APO's.
@@ -41,6 +48,10 @@ struct EngineRequest {
     wave::Rf64Mode rf64 = wave::Rf64Mode::Auto;
     // Draws the progress bar when standard error is a terminal.
     bool progress = true;
+    // Measures the output's peak and RMS levels for the summary; without, they read as silence.
+    bool levels = true;
+    // Warnings found before the run (settings outside what ZAVOLFX reads), given with its own.
+    std::vector<std::string> warnings;
     // Called with each warning as it arises (they are also kept in the summary).
     void (*warn)(const std::string& text) = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "tools/cli/help_text.h"
 #include "tools/cli/option_rows.h"
 #include "tools/layout_option.h"
+#include "tools/process/start_up_probe.h"
 #include "tools/property_keys.h"
 
 namespace lfxhost {
@@ -39,10 +40,14 @@ constexpr const char* kDescription =
     "\n"
     "INPUT.wav and OUTPUT.wav may be - for standard input and output (the summary then goes to\n"
     "standard error). Input: RIFF, RF64 or Wave64; 8-bit unsigned, 16, 24 and 32-bit PCM (also 24\n"
-    "bits in 32), 32 and 64-bit float, A-law, mu-law; from a file or a pipe, read to the end when a\n"
-    "streaming writer left its sizes open. When the APO refuses the file's format, lfxhost converts\n"
-    "as the audio engine does: to 32-bit float, mono to stereo, 5.1 side to 5.1, 7.1 wide to 7.1,\n"
-    "and to the nearest rate the APO accepts (libsoxr); the summary lists each conversion.\n"
+    "bits in 32), 32 and 64-bit float, A-law, mu-law, at 1000 to 768000 Hz; from a file or a pipe,\n"
+    "read to the end when a streaming writer left its sizes open. When the APO refuses the file's\n"
+    "format, lfxhost converts as the audio engine does: to 32-bit float, mono to stereo, 5.1 side\n"
+    "to 5.1, 7.1 wide to 7.1, and to the nearest rate the APO accepts (libsoxr); the summary lists\n"
+    "each conversion.\n"
+    "The output is the whole file, of the input's length and in line with it: the APO's stream start\n"
+    "is run on silence before the file (--pre-roll) and its latency compensated; --engine-stream gives\n"
+    "the stream as the engine plays it instead.\n"
     "A file output appears only when the run succeeds, replacing the old file with its mode kept\n"
     "(a symbolic link is followed); a FIFO or device is written as a stream. Ctrl-C leaves\n"
     "everything as it was (exit status 130, 143 for SIGTERM).\n";
@@ -72,7 +77,8 @@ cli::OptionRow EncodingRow(OutputEncoding* target) {
     for (int i = 0; i < OutputEncodingCount(); ++i) names.emplace_back(OutputEncodings()[i].name);
     return cli::Choice("--encoding", "ENC",
                        "f32 (default), s16, s24 or s32; integer output is clipped to full scale (counted in the "
-                       "summary) with TPDF dither for s16 and s24",
+                       "summary) with TPDF dither for s16 and s24 (triangular, 1 LSB peak: with the rounding, an "
+                       "error of 0.5 LSB RMS)",
                        "encoding", std::move(names), [target](std::size_t i) { *target = OutputEncodings()[i]; });
 }
 
@@ -120,9 +126,19 @@ std::vector<cli::OptionRow> ProcessRows(Options* options) {
         cli::Whole("--period-ms", "MS", "the engine period, 1 to " + std::to_string(kMaxPeriodMs) + " ms (default 10)",
                    &options->periodMs, 1, kMaxPeriodMs),
         cli::Flag("--compensate-latency",
-                  "drop the APO's latency from the start of the output and flush its tail with silence, so the "
-                  "output lines up with the input",
+                  "the default: drop the APO's latency from the start of the output and flush its tail with "
+                  "silence, so the output has the input's length and lines up with it",
                   &options->compensateLatency),
+        cli::Number("--pre-roll", "SECONDS",
+                    "run the APO on SECONDS of silence before the file, 0 to " + std::to_string(static_cast<int>(kMaxPreRollSeconds)) +
+                        ", so that its stream start (a hold and a fade-in) is over when the file begins (default: "
+                        "as long as a probe instance shows the start to last, at most " +
+                        std::to_string(static_cast<int>(kMaxPreRollSeconds)) + " s)",
+                    &options->preRollSeconds, {"a number of seconds", 0, kMaxPreRollSeconds}),
+        cli::Flag("--engine-stream",
+                  "give the APO's output exactly as the engine plays it from the stream's start: no pre-roll, no "
+                  "latency compensation (the output starts with the APO's start and is late by its latency)",
+                  &options->engineStream),
         cli::Flag("--strict",
                   "refuse an input format the APO does not accept as it is, instead of converting it (for testing "
                   "a module's negotiation)",
@@ -189,6 +205,12 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     if (options->command == Command::Generate) {
         if (GenerateStandsAlone(arguments)) return true;
         *error = kGenerateAlone;
+        return false;
+    }
+    if (options->engineStream && (options->compensateLatency || options->preRollSeconds >= 0)) {
+        *error = std::string(options->compensateLatency ? "--compensate-latency" : "--pre-roll") +
+                 " and --engine-stream contradict each other: the engine stream has no pre-roll and no latency "
+                 "compensation " + cli::SeeHelp(table);
         return false;
     }
     if (operands == 2) return true;

@@ -25,7 +25,12 @@ struct Options {
     std::vector<TimedChange> changes;
     const SpeakerLayout* outputLayout = FindOutputLayout("stereo");
     std::uint32_t periodMs = 10;
+    // --engine-stream: the APO's output from its stream start, as the engine plays it.
+    bool engineStream = false;
+    // --compensate-latency, the default; kept for the command lines that give it.
     bool compensateLatency = false;
+    // --pre-roll SECONDS; negative: found by a probe.
+    double preRollSeconds = -1;
     bool json = false;
     bool quiet = false;
     bool strict = false;

@@ -12,6 +12,7 @@
 #include "tools/module_options.h"
 #include "tools/process/engine.h"
 #include "tools/process/interrupts.h"
+#include "tools/process/setting_warnings.h"
 #include "tools/process/summary.h"
 #include "wave/test_signal.h"
 
@@ -48,6 +49,7 @@ int Process(const Options& options) {
     EngineRequest request;
     std::string error;
     if (!CollectSettings(options.apo, &request.settings, &error)) return ReportError(kWho, error, kUsageError);
+    request.warnings = SettingRangeWarnings(options.apo, request.settings, options.changes);
     // The apartment, the components and the module last the whole run.
     Session session;
     if (!session.Open({.apartment = true,
@@ -64,13 +66,16 @@ int Process(const Options& options) {
     request.changes = options.changes;
     request.outputMask = options.outputLayout->mask;
     request.periodMs = options.periodMs;
-    request.compensateLatency = options.compensateLatency;
+    request.mode = options.engineStream ? RunMode::kEngineStream : RunMode::kWholeFile;
+    request.preRollSeconds = options.preRollSeconds;
     request.refusedInput = options.strict ? RefusedInput::kRefuseForStrict : RefusedInput::kConvert;
     request.outputRate = options.outputRate;
     request.encoding = options.encoding;
     request.dither = options.dither;
     request.rf64 = options.rf64;
     request.progress = !options.quiet;
+    // -q prints no summary: its levels would cost time for nothing.
+    request.levels = !options.quiet;
     request.warn = Warn;
     Summary summary;
     const bool done = RunEngine(request, &summary, &error);

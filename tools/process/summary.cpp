@@ -39,6 +39,15 @@ double Seconds(const Summary& summary) {
     return rate == 0 ? 0.0 : static_cast<double>(summary.frames) / rate;
 }
 
+std::uint32_t OutputRate(const Summary& s) { return s.outputRate != 0 ? s.outputRate : s.sampleRate; }
+
+// One count when the output has the input's frames at its rate; both with their rates otherwise.
+std::string FramesText(const Summary& s) {
+    if (s.inputFrames == s.frames && s.inputRate == OutputRate(s)) return std::to_string(s.frames);
+    return std::to_string(s.inputFrames) + " in at " + std::to_string(s.inputRate) + " Hz, " +
+           std::to_string(s.frames) + " out at " + std::to_string(OutputRate(s)) + " Hz";
+}
+
 std::string CostText(const Summary& s, const char* label, double microseconds) {
     return std::string(label) + " " + Printf("%.1f us", microseconds) + " (" +
            Printf("%.2f%%", 100.0 * PeriodShare(s, microseconds)) + ")";
@@ -49,6 +58,14 @@ std::string ChangesText(const Summary& s) {
     if (s.changesDelivered == s.changesRequested) return text + " delivered\n";
     return text + " of " + std::to_string(s.changesRequested) +
            " delivered (stored, but no notification client was registered)\n";
+}
+
+std::string RunText(const Summary& s) {
+    if (!s.wholeFile) return "run:        the engine stream, from the APO's start: no pre-roll, latency not compensated\n";
+    const double ms = s.sampleRate == 0 ? 0.0 : 1000.0 * static_cast<double>(s.preRollFrames) / s.sampleRate;
+    return "run:        the whole file: " + std::to_string(s.preRollFrames) + " frames" + Printf(" (%.3f ms)", ms) +
+           " of silence pre-rolled" + (s.preRollProbed ? " (the APO's start, found by a probe)" : " (--pre-roll)") +
+           ", latency compensated\n";
 }
 
 std::string ChannelTable(const Summary& s) {
@@ -93,20 +110,24 @@ std::string FormatSummaryText(const Summary& s) {
     }
     text += "output:     " + s.outputPath + ", " + s.outputFormat + "\n";
     if (!s.outputConversions.empty()) text += "written as: " + Joined(s.outputConversions) + "\n";
-    text += "frames:     " + std::to_string(s.frames) + Printf(" (%.3f s)\n", Seconds(s));
+    text += "frames:     " + FramesText(s) + Printf(" (%.3f s)\n", Seconds(s));
     text += "period:     " + std::to_string(s.periodFrames) + " frames" +
             Printf(" (%.3f ms), ", s.sampleRate == 0 ? 0.0 : 1000.0 * s.periodFrames / s.sampleRate) +
             std::to_string(s.periods) + (s.periods == 1 ? " call" : " calls") + " of APOProcess\n";
+    text += RunText(s);
     text += "latency:    " + std::to_string(s.latencyFrames) + " frames" + Printf(" (%.3f ms)", LatencyMs(s)) +
             (s.latencyCompensated ? ", compensated\n" : ", not compensated\n");
-    text += "real-time factor: " + Printf("%.1f", RealTimeFactor(s)) + " (audio duration / processing time, " +
+    text += "real-time factor: " + Printf("%.1f", RealTimeFactor(s)) + " (output duration / wall time of the run, " +
             Printf("%.3f s)\n", s.processingSeconds);
     text += "APOProcess: " + CostText(s, "median", s.costMedianUs) + ", " + CostText(s, "99th percentile", s.costP99Us) +
             ", " + CostText(s, "max", s.costMaxUs) + " of the period\n";
     text += "kernels:    " + s.instructionSet + "\n";
     if (s.changesRequested > 0) text += ChangesText(s);
     text += ChannelTable(s);
-    if (s.nonFiniteSamples > 0) text += "non-finite samples: " + std::to_string(s.nonFiniteSamples) + "\n";
+    if (s.nonFiniteSamples > 0 || s.inputNonFiniteSamples > 0) {
+        text += "non-finite samples: " + std::to_string(s.inputNonFiniteSamples) + " in the input, " +
+                std::to_string(s.nonFiniteSamples) + " in the output\n";
+    }
     text += "clipped samples (|x| > 1" + std::string(s.integerOutput ? ", clamped in the output" : "") +
             "): " + std::to_string(s.clippedSamples) + "\n";
     return text;
@@ -123,9 +144,11 @@ std::string FormatSummaryJson(const Summary& s) {
     }
     std::string text = "{\n";
     text += "  \"input\": {\"path\": " + JsonString(s.inputPath) + ", \"format\": " + JsonString(s.inputFormat) +
+            ", \"frames\": " + std::to_string(s.inputFrames) + ", \"sampleRate\": " + std::to_string(s.inputRate) +
             ", \"apoFormat\": " + JsonString(s.apoInputFormat) + ", \"conversions\": " + JsonList(s.conversions) +
             "},\n";
     text += "  \"output\": {\"path\": " + JsonString(s.outputPath) + ", \"format\": " + JsonString(s.outputFormat) +
+            ", \"frames\": " + std::to_string(s.frames) + ", \"sampleRate\": " + std::to_string(OutputRate(s)) +
             ", \"channelMask\": " + std::to_string(s.outputMask) +
             ", \"conversions\": " + JsonList(s.outputConversions) + "},\n";
     text += "  \"warnings\": " + JsonList(s.warnings) + ",\n";
@@ -137,6 +160,9 @@ std::string FormatSummaryJson(const Summary& s) {
     text += "  \"latency\": {\"hns\": " + std::to_string(s.latencyHns) + ", \"frames\": " +
             std::to_string(s.latencyFrames) + ", \"ms\": " + JsonNumber(LatencyMs(s), 4) +
             ", \"compensated\": " + (s.latencyCompensated ? "true" : "false") + "},\n";
+    text += std::string("  \"run\": {\"mode\": ") + (s.wholeFile ? "\"whole file\"" : "\"engine stream\"") +
+            ", \"preRollFrames\": " + std::to_string(s.preRollFrames) +
+            ", \"preRollProbed\": " + (s.preRollProbed ? "true" : "false") + "},\n";
     text += "  \"processingSeconds\": " + JsonNumber(s.processingSeconds, 6) + ",\n";
     text += "  \"realTimeFactor\": " + JsonNumber(RealTimeFactor(s), 2) + ",\n";
     text += "  \"apoProcessMicroseconds\": {\"median\": " + JsonNumber(s.costMedianUs, 3) +
@@ -148,6 +174,7 @@ std::string FormatSummaryJson(const Summary& s) {
     text += "  \"channels\": [" + channels + "],\n";
     text += "  \"clippedSamples\": " + std::to_string(s.clippedSamples) + ",\n";
     text += "  \"nonFiniteSamples\": " + std::to_string(s.nonFiniteSamples) + ",\n";
+    text += "  \"inputNonFiniteSamples\": " + std::to_string(s.inputNonFiniteSamples) + ",\n";
     text += "  \"changesRequested\": " + std::to_string(s.changesRequested) + ",\n";
     text += "  \"changesDelivered\": " + std::to_string(s.changesDelivered) + "\n";
     text += "}\n";

@@ -32,6 +32,9 @@ struct Summary {
     // Notices about the input, for example data shorter than declared.
     std::vector<std::string> warnings;
     DWORD outputMask = 0;
+    // The input file's frames read, at its own rate.
+    std::uint64_t inputFrames = 0;
+    std::uint32_t inputRate = 0;
     // Frames written, at the output's rate.
     std::uint64_t frames = 0;
     // The rate the APO ran at, which periods and latency are counted in, and the output's rate
@@ -44,7 +47,13 @@ struct Summary {
     HNSTIME latencyHns = 0;
     std::uint64_t latencyFrames = 0;
     bool latencyCompensated = false;
-    // Wall time of the processing loop: reading, APOProcess and writing.
+    // The whole file (pre-roll, compensation, tail) or the engine stream; the silent frames run
+    // before the file, and whether a probe found their count.
+    bool wholeFile = true;
+    std::uint64_t preRollFrames = 0;
+    bool preRollProbed = false;
+    // Wall time of the run, from opening the input to the output's commit: the probe, reading,
+    // APOProcess, writing and syncing.
     double processingSeconds = 0;
     // Cost of one APOProcess call, in microseconds.
     double costMedianUs = 0;
@@ -55,6 +64,8 @@ struct Summary {
     std::vector<ChannelLevels> channels;
     std::uint64_t clippedSamples = 0;
     std::uint64_t nonFiniteSamples = 0;
+    // The same among the input file's samples.
+    std::uint64_t inputNonFiniteSamples = 0;
     // Timed changes made, and those that reached at least one notification client.
     int changesRequested = 0;
     int changesDelivered = 0;

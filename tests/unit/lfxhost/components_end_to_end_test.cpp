@@ -90,9 +90,10 @@ protected:
     tooltest::TempFolder scratch;
 };
 
-// Checks that with system effects disabled every component is replaced by its delay line, so the
-// output is the input (folded to stereo by the output remix for 5.1) delayed by exactly the
-// latency lfxhost reports, which holds the equaliser's and the limiter's 240 frames each.
+// Checks that with system effects disabled every component is replaced by its delay line: the
+// engine stream is the input (folded to stereo by the output remix for 5.1) delayed by exactly the
+// latency lfxhost reports, which holds the equaliser's and the limiter's 240 frames each, after the
+// APO's start; the whole file, the default, is the input itself over its whole length.
 TEST_F(ComponentsEndToEndTest, DisabledSysFxDelaysInputByReportedLatency) {
     struct Case {
         const char* layout;
@@ -100,25 +101,30 @@ TEST_F(ComponentsEndToEndTest, DisabledSysFxDelaysInputByReportedLatency) {
         std::uint32_t mask;
     };
     for (const Case& c : {Case{"stereo", 2, 0x3}, Case{"5.1", 6, 0x3F}}) {
-        SCOPED_TRACE(c.layout);
         const std::string input = folder.Path("in.wav");
         const std::vector<float> samples = Noise(kRate, c.channels);
         WriteWave(input, FloatWave(c.channels, kRate, c.mask), samples);
-        ToolResult result;
-        const WaveData out = Run(input, {"--set", kSysFxDisabled}, "out.wav", &result);
-        ASSERT_EQ(out.frames(), kRate);
-        ASSERT_EQ(out.format.channels, 2);
-        const long long latency = LatencyFrames(result.out);
-        ASSERT_EQ(latency, 480) << result.out;
+        for (const bool engineStream : {true, false}) {
+            SCOPED_TRACE(std::string(c.layout) + (engineStream ? ", engine stream" : ", whole file"));
+            ToolResult result;
+            std::vector<std::string> args = {"--set", kSysFxDisabled};
+            if (engineStream) args.push_back("--engine-stream");
+            const WaveData out = Run(input, args, "out.wav", &result);
+            ASSERT_EQ(out.frames(), kRate);
+            ASSERT_EQ(out.format.channels, 2);
+            const long long latency = LatencyFrames(result.out);
+            ASSERT_EQ(latency, 480) << result.out;
 
-        std::size_t mismatches = 0;
-        for (std::size_t j = kStartUpFrames; j < kRate; ++j) {
-            const float* in = &samples[(j - static_cast<std::size_t>(latency)) * c.channels];
-            float left = in[0], right = in[1];
-            if (c.channels == 6) FoldFiveOneToStereo(in, &left, &right);
-            if (out.At(j, 0) != left || out.At(j, 1) != right) ++mismatches;
+            const std::size_t shift = engineStream ? static_cast<std::size_t>(latency) : 0;
+            std::size_t mismatches = 0;
+            for (std::size_t j = engineStream ? kStartUpFrames : 0; j < kRate; ++j) {
+                const float* in = &samples[(j - shift) * c.channels];
+                float left = in[0], right = in[1];
+                if (c.channels == 6) FoldFiveOneToStereo(in, &left, &right);
+                if (out.At(j, 0) != left || out.At(j, 1) != right) ++mismatches;
+            }
+            EXPECT_EQ(mismatches, 0u);
         }
-        EXPECT_EQ(mismatches, 0u);
     }
 }
 
@@ -132,13 +138,13 @@ float FadeDownGain(std::size_t n) {
     return (static_cast<float>(n - blockStart) * step) * -1.0f + base;
 }
 
-// Checks that switching PKEY_Lfx_StereoOutSelect mid-file keeps component 4 running through the
+// Checks on the engine stream that switching PKEY_Lfx_StereoOutSelect mid-file keeps component 4 running through the
 // whole fade-down (the output is the never-switching run's times the fade gain), holds exactly
 // 3072 silent frames from 4800 frames after the change, and fades up with component 5 in place.
 TEST_F(ComponentsEndToEndTest, StereoOutSelectSwapsComponentsOnlyWhileSilent) {
     const std::string input = folder.Path("in.wav");
     WriteWave(input, FloatWave(2, kRate, 0x3), Noise(kRate, 2));
-    const std::vector<std::string> settings = {"--set", "PKEY_Lfx_StereoOutEnable=1", "--set",
+    const std::vector<std::string> settings = {"--engine-stream", "--set", "PKEY_Lfx_StereoOutEnable=1", "--set",
                                                "PKEY_Lfx_Component3Enable=1", "--set", "PKEY_Lfx_StereoOutSelect=0"};
     std::vector<std::string> switching = settings;
     switching.insert(switching.end(), {"--change-at", "0.5", "PKEY_Lfx_StereoOutSelect=1"});

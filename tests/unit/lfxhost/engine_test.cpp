@@ -99,9 +99,10 @@ TEST_F(EngineTest, FollowsTheApoSuggestionForPcmInput) {
     EXPECT_EQ(ReadWave(folder.Path("out.wav")).samples, (std::vector<float>{0.5f, -0.25f, 0.125f, 0.0f}));
 }
 
-// Checks that the reported latency is dropped from the start and flushed at the end, so that
-// impulses keep their frames and the output keeps the input's length, also when the latency spans
-// more than one period (at 7 ms a period holds 336 frames).
+// Checks that by default the reported latency is dropped from the start and flushed at the end, so
+// that impulses keep their frames and the output keeps the input's length, also when the latency
+// spans more than one period (at 7 ms a period holds 336 frames), and that the engine stream keeps
+// the delay and cuts the tail.
 TEST_F(EngineTest, LatencyCompensationLinesUpImpulses) {
     const struct {
         std::uint32_t latencyFrames;
@@ -117,6 +118,7 @@ TEST_F(EngineTest, LatencyCompensationLinesUpImpulses) {
         fakeapo::Reset({.latencyFrames = c.latencyFrames});
         lfxhost::EngineRequest request = Request("in.wav");
         request.periodMs = c.periodMs;
+        request.mode = lfxhost::RunMode::kEngineStream;
         ASSERT_TRUE(Run(request)) << error;
         tooltest::WaveData plain = ReadWave(folder.Path("out.wav"));
         ASSERT_EQ(plain.frames(), 2000u);  // mono in, stereo out: channel 0 carries the copy
@@ -124,13 +126,50 @@ TEST_F(EngineTest, LatencyCompensationLinesUpImpulses) {
         EXPECT_EQ(plain.At(1000, 0), 0.0f);
 
         fakeapo::Reset({.latencyFrames = c.latencyFrames});
-        request.compensateLatency = true;
+        request.mode = lfxhost::RunMode::kWholeFile;
         ASSERT_TRUE(Run(request)) << error;
+        EXPECT_EQ(summary.preRollFrames, 0u);  // the delay is no start to pre-roll
         EXPECT_EQ(summary.latencyHns, c.latencyHns);
         EXPECT_EQ(summary.latencyFrames, c.latencyFrames);
         const tooltest::WaveData aligned = ReadWave(folder.Path("out.wav"));
         EXPECT_EQ(aligned.frames(), 2000u);
         EXPECT_EQ(aligned.Channel(0), input);
+    }
+}
+
+// Checks that the run finds the APO's start with a probe object and runs it on silence before the
+// file, whole periods of it, so that the output is the input over its whole length and a change
+// comes at its time in the file; that --pre-roll sets the length; and that the engine stream has
+// none.
+TEST_F(EngineTest, PreRollsTheApoStartFoundByAProbe) {
+    const std::vector<float> input = Ramp(2000, 2);
+    WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), input);
+    const struct {
+        lfxhost::RunMode mode;
+        double preRollSeconds;
+        std::uint64_t preRollFrames;  // the start, 1000 frames, less the latency, 100, in whole periods
+        bool probed;
+    } cases[] = {{lfxhost::RunMode::kWholeFile, -1, 960, true},
+                 {lfxhost::RunMode::kWholeFile, 0.011, 960, false},
+                 {lfxhost::RunMode::kEngineStream, -1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preRollSeconds);
+        fakeapo::Reset({.latencyFrames = 100, .startUpFrames = 1000});
+        lfxhost::EngineRequest request = Request("in.wav");
+        request.mode = c.mode;
+        request.preRollSeconds = c.preRollSeconds;
+        request.changes = {{0.01, MakeSetting("PKEY_Lfx_MultiOutEnable=3")}};
+        ASSERT_TRUE(Run(request)) << error;
+        EXPECT_EQ(summary.preRollFrames, c.preRollFrames);
+        EXPECT_EQ(summary.preRollProbed, c.probed);
+        EXPECT_EQ(fakeapo::LastRecord().notificationPositions, std::vector<std::uint64_t>{c.preRollFrames + 480});
+        const tooltest::WaveData output = ReadWave(folder.Path("out.wav"));
+        ASSERT_EQ(output.frames(), 2000u);
+        if (c.mode == lfxhost::RunMode::kWholeFile) {
+            EXPECT_EQ(output.samples, input);
+        } else {
+            EXPECT_EQ(output.At(999, 0), 0.0f);
+        }
     }
 }
 
@@ -172,7 +211,7 @@ TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
          "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
          "2 channels (stereo), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
          "--out-layout stereo or 5.1"},
-        {"stereo.wav", 0x3, 0.5, "--change-at 0.5: the stream ends at 0.002 s"},
+        {"stereo.wav", 0x3, 0.5, "--change-at 0.5: the input ends at 0.002 s"},
         {"missing.wav", 0x3, -1, "cannot open " + folder.Path("missing.wav")},
     };
     for (const Case& c : cases) {
@@ -186,16 +225,29 @@ TEST_F(EngineTest, RefusedRunsNameTheReasonAndLeaveNoOutput) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fast.wav", "stereo.wav"}));
 }
 
-// Checks that a run whose APO does not deliver an output fails at that period, unlocks and
-// releases the APO, and leaves neither the output nor its temporary file.
+// Checks that a run whose APO does not deliver an output fails at that period, in the run or in
+// the probe of its start, unlocks and releases the APO, and leaves neither the output nor its
+// temporary file.
 TEST_F(EngineTest, InvalidOutputFailsTheRunWithoutLeavingFiles) {
-    fakeapo::Reset({.invalidOutputCall = 1});
     WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), Ramp(2000, 2));
-    EXPECT_FALSE(Run(Request("in.wav")));
-    EXPECT_EQ(error, "APOProcess left the output buffer without valid data at frame 480");
-    EXPECT_TRUE(fakeapo::LastRecord().unlocked);
-    EXPECT_TRUE(fakeapo::LastRecord().destroyed);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav"}));
+    const struct {
+        double preRollSeconds;
+        const char* error;
+    } cases[] = {
+        {0, "APOProcess left the output buffer without valid data at frame 480"},
+        {-1, "finding the APO's start on a probe instance: APOProcess gave no valid output for 480 frames at frame "
+             "480; --pre-roll SECONDS or --engine-stream runs without the probe"},
+    };
+    for (const auto& c : cases) {
+        fakeapo::Reset({.invalidOutputCall = 1});
+        lfxhost::EngineRequest request = Request("in.wav");
+        request.preRollSeconds = c.preRollSeconds;
+        EXPECT_FALSE(Run(request));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(fakeapo::LastRecord().unlocked);
+        EXPECT_TRUE(fakeapo::LastRecord().destroyed);
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav"}));
+    }
 }
 
 // Checks that a period whose output the APO flags silent is written as zeros, whatever its buffer
@@ -204,7 +256,9 @@ TEST_F(EngineTest, SilentOutputIsWrittenAsZeros) {
     fakeapo::Reset({.silentOutputCall = 1});
     const std::vector<float> input = Ramp(1440, 2);
     WriteWave(folder.Path("in.wav"), FloatWave(2, 48000, 0x3), input);
-    ASSERT_TRUE(Run(Request("in.wav"))) << error;
+    lfxhost::EngineRequest request = Request("in.wav");
+    request.preRollSeconds = 0;  // the probe would take the silent call for a start
+    ASSERT_TRUE(Run(request)) << error;
     std::vector<float> expected = input;
     std::fill(expected.begin() + 480 * 2, expected.begin() + 960 * 2, 0.0f);
     EXPECT_EQ(ReadWave(folder.Path("out.wav")).samples, expected);

@@ -159,7 +159,10 @@ void FakeApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32, APO_C
     if (delay_.empty()) delay_.assign(static_cast<std::size_t>(config.latencyFrames) * inChannels, 0.0f);
     for (UINT32 j = 0; j < frames; ++j) {
         for (DWORD c = 0; c < inChannels; ++c) delay_.push_back(in[j * inChannels + c]);
-        for (DWORD c = 0; c < outChannels; ++c) out[j * outChannels + c] = c < inChannels ? delay_[c] : 0.0f;
+        const bool starting = position_ + j < config.startUpFrames;
+        for (DWORD c = 0; c < outChannels; ++c) {
+            out[j * outChannels + c] = c < inChannels && !starting ? delay_[c] : 0.0f;
+        }
         for (DWORD c = 0; c < inChannels; ++c) delay_.pop_front();
     }
     record.periods.push_back(frames);
@@ -171,7 +174,9 @@ void FakeApo::APOProcess(UINT32, APO_CONNECTION_PROPERTY** inputs, UINT32, APO_C
                                                                    : BUFFER_VALID;
 }
 
+// The record is of the last object created: a run may create a probe object before its own.
 HRESULT CreateFakeApo(REFIID riid, void** ppv) {
+    record = Record();
     auto* apo = new FakeApo();
     const HRESULT hr = apo->QueryInterface(riid, ppv);
     apo->Release();

@@ -15,13 +15,15 @@ namespace fakeapo {
 struct Config {
     // Delay of the copy, reported by GetLatency.
     std::uint32_t latencyFrames = 0;
+    // The stream start: the output is silent for the object's first frames.
+    std::uint32_t startUpFrames = 0;
     // The call of APOProcess (counted from 0) that leaves the output flagged invalid; -1 for none.
     int invalidOutputCall = -1;
     // The call that flags its output BUFFER_SILENT, its buffer still holding the copy; -1 for none.
     int silentOutputCall = -1;
 };
 
-// What the tool did, as the APO saw it.
+// What the tool did, as the last object created saw it.
 struct Record {
     UINT32 initializeSize = 0;
     // The value of PKEY_Lfx_MultiOutEnable in the system-effects store at Initialize; ~0u if absent.

@@ -68,8 +68,9 @@ TEST_F(EndToEndTest, GeneratesSevenPointOneAndRendersItToStereo) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
-// Checks that a setting changed at 0.5 s fades the output down over 100 ms from that frame,
-// holds it silent for 3072 frames and fades it up over 100 ms, as the APO's fade does.
+// Checks that a setting changed at 0.5 s of the file fades the output down over 100 ms from that
+// frame, holds it silent for 3072 frames and fades it up over 100 ms, as the APO's fade does, and
+// that the whole file before it is the input: the APO's start was run before the file.
 TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
     const std::string input = folder.Path("in.wav");
     const std::string output = folder.Path("out.wav");
@@ -82,12 +83,11 @@ TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
 
     const std::vector<float> gain = ReadWave(output).Channel(0);
     ASSERT_EQ(gain.size(), kRate);
-    constexpr std::size_t kChange = 24000, kRamp = 4800, kHold = 3072, kStartUp = 3072 + 4800;
+    constexpr std::size_t kChange = 24000, kRamp = 4800, kHold = 3072;
     const auto all = [&](std::size_t from, std::size_t to, float value) {
         return std::all_of(gain.begin() + from, gain.begin() + to, [&](float g) { return g == value; });
     };
-    EXPECT_TRUE(all(0, 3072, 0.0f));  // the start-up hold
-    EXPECT_TRUE(all(kStartUp, kChange, 0.5f));
+    EXPECT_TRUE(all(0, kChange, 0.5f));
     EXPECT_LT(gain[kChange + 1], gain[kChange]);
     EXPECT_TRUE(std::is_sorted(gain.rbegin() + (kRate - kChange - kRamp), gain.rbegin() + (kRate - kChange)));
     EXPECT_GT(gain[kChange + kRamp - 1], 0.0f);
@@ -98,8 +98,9 @@ TEST_F(EndToEndTest, SettingChangeFadesDownHoldsAndFadesUp) {
     EXPECT_TRUE(all(kChange + 2 * kRamp + kHold, kRate, 0.5f));
 }
 
-// Checks that latency compensation moves an impulse back by the latency GetLatency reports, to
-// its input frame, and keeps the input's length, also with periods shorter than the latency.
+// Checks that the engine stream delays an impulse by the latency GetLatency reports, and that
+// latency compensation (the default, also when asked for) moves it back to its input frame and
+// keeps the input's length, also with periods shorter than the latency.
 TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     const std::string input = folder.Path("in.wav");
     std::vector<float> impulse(kRate * 2, 0.0f);
@@ -107,7 +108,8 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     WriteWave(input, FloatWave(2, kRate, 0x3), impulse);
 
     const std::string setting = "PKEY_Lfx_StereoOutEnable=1";
-    const ToolResult late = RunTool(scratch, {"--json", "--set", setting, input, folder.Path("late.wav")});
+    const ToolResult late =
+        RunTool(scratch, {"--json", "--engine-stream", "--set", setting, input, folder.Path("late.wav")});
     ASSERT_EQ(late.status, 0) << late.err;
     const std::string key = "\"latency\": {\"hns\": ";
     const std::size_t at = late.out.find(key);
@@ -120,10 +122,12 @@ TEST_F(EndToEndTest, LatencyCompensationLinesUpAnImpulse) {
     EXPECT_EQ(PeakFrame(lateOut.Channel(0)), 12000 + latency);
 
     // 10 ms periods hold the whole latency; 7 ms periods (336 frames) hold less of it.
-    for (const char* periodMs : {"10", "7"}) {
-        SCOPED_TRACE(std::string(periodMs) + " ms periods");
-        const ToolResult aligned = RunTool(scratch, {"--compensate-latency", "--period-ms", periodMs, "--set", setting,
-                                                     input, folder.Path("aligned.wav")});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--period-ms", "10"},
+                                                std::vector<std::string>{"--period-ms", "7", "--compensate-latency"}}) {
+        SCOPED_TRACE(args[1] + " ms periods");
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"--set", setting, input, folder.Path("aligned.wav")});
+        const ToolResult aligned = RunTool(scratch, line);
         ASSERT_EQ(aligned.status, 0) << aligned.err;
         const tooltest::WaveData alignedOut = ReadWave(folder.Path("aligned.wav"));
         EXPECT_EQ(alignedOut.frames(), kRate);
@@ -140,6 +144,8 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
     WriteWave(input, FloatWave(2, kRate, 0x3), Constant(4800, 2, 0.25f));
     WriteWave(folder.Path("fast.wav"), FloatWave(2, 96000, 0x3), Constant(960, 2, 0.25f));
     WriteWave(folder.Path("quad.wav"), FloatWave(4, kRate, 0x33), Constant(480, 4, 0.25f));
+    WriteWave(folder.Path("slow.wav"), FloatWave(2, 999, 0x3), Constant(10, 2, 0.25f));
+    WriteWave(folder.Path("rapid.wav"), FloatWave(2, 768001, 0x3), Constant(10, 2, 0.25f));
     std::ofstream(folder.Path("settings.txt")) << "# test\nPKEY_Lfx_MultiOutEnable=yes\n";
     std::ofstream(folder.Path("text.wav")) << "not a wave file";
     const std::vector<std::string> before = folder.Names();
@@ -170,8 +176,18 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
          "the APO refuses the output format 32-bit float, 4 channels (quad), 48000 Hz for the input 32-bit float, "
          "4 channels (quad), 48000 Hz: 0x887D0003 (APOERR_FORMAT_NOT_SUPPORTED); with this input it accepts "
          "--out-layout stereo"},
-        {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the stream ends at 0.100 s"},
+        {{folder.Path("slow.wav"), out}, 1,
+         folder.Path("slow.wav") + ": a sample rate of 999 Hz; lfxhost takes 1000 to 768000 Hz"},
+        {{folder.Path("rapid.wav"), out}, 1,
+         folder.Path("rapid.wav") + ": a sample rate of 768001 Hz; lfxhost takes 1000 to 768000 Hz"},
+        {{"--change-at", "0.2", "PKEY_Lfx_MultiOutEnable=0", input, out}, 1, "--change-at 0.2: the input ends at 0.100 s"},
         {{input, input}, 1, "the output " + input + " is the input file; choose another output"},
+        {{input, folder.Path("out.flac")}, 1,
+         folder.Path("out.flac") + ": the name asks for FLAC, and lfxhost writes wave files only; write a .wav, or "
+         "convert on the way: lfxhost [options] " + input + " - | ffmpeg -i - " + folder.Path("out.flac")},
+        {{input, folder.Path("out.W64")}, 1,
+         folder.Path("out.W64") + ": the name asks for Wave64 (which lfxhost reads but does not write), and lfxhost "
+         "writes wave files only; "},
         {{input, folder.Path("none") + "/out.wav"}, 1, "cannot create a temporary file beside " + folder.Path("none") + "/out.wav"},
 #ifdef _WIN32
         // The system's own text follows the code.
@@ -188,6 +204,27 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNoFiles) {
         EXPECT_EQ(result.out, "") << expected;
         EXPECT_EQ(folder.Names(), before) << expected;
     }
+}
+
+// Checks that a value outside what ZAVOLFX reads is warned about, named by where it came from and
+// with what it acts as, also under -q, and still given to the APO: the run succeeds.
+TEST_F(EndToEndTest, OutOfRangeSettingsAreWarnedAbout) {
+    const std::string input = folder.Path("in.wav");
+    WriteWave(input, FloatWave(2, kRate, 0x3), Constant(4800, 2, 0.25f));
+    std::ofstream(folder.Path("settings.txt")) << "PKEY_Lfx_Component3Param1=99999\nPKEY_Lfx_Component3Enable=1\n";
+    const ToolResult result =
+        RunTool(scratch, {"-q", "--settings", folder.Path("settings.txt"), "--set", "PKEY_Lfx_StereoOutSelect=7",
+                          "--set", "PKEY_Lfx_StereoOutSelect=1", "--change-at", "0.05",
+                          "PKEY_Lfx_StereoOutSelect=9", input, folder.Path("out.wav")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string reads = " the values ZAVOLFX and its reference components read: ";
+    EXPECT_EQ(result.err,
+              "lfxhost: warning: --settings: PKEY_Lfx_Component3Param1=99999 is outside 0 to 12," + reads +
+                  "above 12 acts as 12\n"
+                  "lfxhost: warning: --set: PKEY_Lfx_StereoOutSelect=7 is outside 0 to 1," + reads +
+                  "selects neither downmix\n"
+                  "lfxhost: warning: --change-at 0.05: PKEY_Lfx_StereoOutSelect=9 is outside 0 to 1," + reads +
+                  "selects neither downmix\n");
 }
 
 // Checks that --help prints the usage and succeeds.

@@ -195,6 +195,29 @@ TEST_F(FilesAndStreamsTest, TruncatedStreamIsReadWithAWarning) {
     }
 }
 
+// Checks --rf64 never on a piped input: refused before any work when the header declares more
+// than RIFF holds (16-bit in, 32-bit float out: twice the bytes), and warned about at the start
+// when the header leaves the length open.
+TEST_F(FilesAndStreamsTest, Rf64NeverOnAStreamIsToldAtTheStart) {
+    const Bytes fmt = wave_test::Chunk("fmt ", wave_test::FmtBody(MakeFmt(1, 2, kRate, 16)));
+    const std::string big = folder.Path("big.wav");
+    wave_test::WriteFileBytes(big, wave_test::RiffWave({fmt, wave_test::CutChunk("data", 0xC0000000u, Bytes(9600, 0))}));
+    const std::string out = folder.Path("out.wav");
+    ToolResult result = RunTool(scratch, {"--quiet", "--rf64", "never", "-", out}, big);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lfxhost: " + out + ": output would exceed the 4 GiB RIFF limit at the length the input's "
+                          "header declares\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const std::string open = folder.Path("open.wav");
+    wave_test::WriteFileBytes(open, wave_test::RiffWave({fmt, wave_test::CutChunk("data", 0xFFFFFFFFu, Bytes(9600, 0))}));
+    result = RunTool(scratch, {"--quiet", "--rf64", "never", "-", out}, open);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "lfxhost: warning: --rf64 never: the input's length is not known before its end, so an "
+                          "output past the 4 GiB RIFF limit can only be refused when it gets there\n");
+    EXPECT_EQ(ReadWave(out).frames(), 2400u);
+}
+
 // Checks that a change due after the end of a stream of unknown length is reported as not made,
 // and not counted as made.
 TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
@@ -204,7 +227,7 @@ TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
         scratch, {"--json", "--change-at", "1", "PKEY_Lfx_StereoOutSelect=1", "-", folder.Path("out.wav")}, open);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-              "lfxhost: warning: --change-at 1: the stream ended at 0.050 s; the change was not made\n");
+              "lfxhost: warning: --change-at 1: the input ended at 0.050 s; the change was not made\n");
     EXPECT_NE(result.out.find("\"changesRequested\": 0,"), std::string::npos) << result.out;
 }
 
@@ -274,11 +297,19 @@ TEST_F(FilesAndStreamsTest, EncodingsClippingAndNonFiniteSamples) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(Contains(result.out, "written as: 32-bit float to 16-bit PCM with TPDF dither\n")) << result.out;
     EXPECT_TRUE(Contains(result.out, "  0 FL        inf ")) << result.out;
-    EXPECT_TRUE(Contains(result.out, "non-finite samples: 1\n")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "non-finite samples: 1 in the input, 1 in the output\n")) << result.out;
     EXPECT_TRUE(Contains(result.out, "clipped samples (|x| > 1, clamped in the output): ")) << result.out;
     const tooltest::WaveData written = ReadWave(out);
     EXPECT_EQ(written.format.bitsPerSample, 16);
     EXPECT_EQ(written.At(9500, 1), 32767.0f / 32768.0f);
+
+    // Mono is given to the APO as two channels: the input's one NaN comes out twice.
+    std::vector<float> mono(4800, 0.25f);
+    mono[100] = -INFINITY;
+    WriteWave(folder.Path("mono.wav"), FloatWave(1, kRate, 0), mono);
+    const ToolResult doubled = RunTool(scratch, {"--json", "--no-components", folder.Path("mono.wav"), out});
+    ASSERT_EQ(doubled.status, 0) << doubled.err;
+    EXPECT_TRUE(Contains(doubled.out, "\"nonFiniteSamples\": 2,\n  \"inputNonFiniteSamples\": 1,")) << doubled.out;
 }
 
 // Checks --version, and --name=value for options with values and the refusal of a value for a flag.

@@ -26,7 +26,8 @@ TEST(OptionsTest, PlainRunHasTheDefaults) {
     EXPECT_EQ(options.outputLayout->mask, 0x3u);
     EXPECT_EQ(options.periodMs, 10u);
     EXPECT_TRUE(options.apo.registerComponents);
-    EXPECT_FALSE(options.compensateLatency);
+    EXPECT_FALSE(options.engineStream);
+    EXPECT_LT(options.preRollSeconds, 0);  // found by the probe
     EXPECT_FALSE(options.json);
     EXPECT_TRUE(IsEqualGUID(options.apo.clsid, lfxhost::kDefaultApoClsid));
     EXPECT_EQ(options.apo.clsid.Data1, 0xCEDCD345u);
@@ -56,6 +57,10 @@ TEST(OptionsTest, EveryOptionIsTaken) {
     const CLSID expected = {0x5EC0F2A1, 0x0B7E, 0x4C55, {0x9A, 0x10, 0x3D, 0x62, 0x11, 0x7B, 0x40, 0x2E}};
     EXPECT_TRUE(IsEqualGUID(options.apo.clsid, expected));
     EXPECT_EQ(options.input, "-in.wav");
+    ASSERT_TRUE(Parse({"--pre-roll", "0.25", "a", "b"}, &options, &error)) << error;
+    EXPECT_EQ(options.preRollSeconds, 0.25);
+    ASSERT_TRUE(Parse({"--engine-stream", "a", "b"}, &options, &error)) << error;
+    EXPECT_TRUE(options.engineStream);
 
     ASSERT_TRUE(Parse({"-q", "--strict", "--output-rate=44100", "--encoding", "s24", "--no-dither", "--rf64", "never",
                        "a", "b"},
@@ -128,6 +133,13 @@ TEST(OptionsTest, ErrorsNameTheProblem) {
         {{"--output-rate", "999", "a", "b"}, "--output-rate: '999' is not a whole number from 1000 to 768000"},
         {{"--encoding", "u8", "a", "b"}, "--encoding: unknown encoding 'u8' (expected f32, s16, s24 or s32)"},
         {{"--rf64", "sometimes", "a", "b"}, "--rf64: unknown mode 'sometimes' (expected auto, always or never)"},
+        {{"--pre-roll", "3", "a", "b"}, "--pre-roll: '3' is not a number of seconds from 0 to 2"},
+        {{"--engine-stream", "--pre-roll", "0", "a", "b"},
+         "--pre-roll and --engine-stream contradict each other: the engine stream has no pre-roll and no latency "
+         "compensation (see lfxhost --help)"},
+        {{"--compensate-latency", "--engine-stream", "a", "b"},
+         "--compensate-latency and --engine-stream contradict each other: the engine stream has no pre-roll and no "
+         "latency compensation (see lfxhost --help)"},
 #ifndef _WIN32
         {{"--apo", "x.dll", "a", "b"},
          "--apo: this build hosts the module linked into it; loading a DLL needs the Windows build"},

@@ -22,8 +22,6 @@ using module_test::RunRegsvr32;
 using test_registry::KeyExists;
 
 constexpr std::uint32_t kRate = 48000;
-// The first frames of a stream are the APO's start-up hold (3072 frames) and fade-in (100 ms).
-constexpr std::size_t kStartUpFrames = 3072 + 4800;
 
 // The class keys of components 1 to 6.
 const WCHAR* const kComponentClassKeys[] = {
@@ -115,8 +113,8 @@ protected:
     }
 
     // Runs lfxhost.exe --no-components with system effects disabled over the input, checks that
-    // the output is the input delayed by the latency it reports after the start-up fade, and
-    // returns that latency in frames (-1 when the run failed).
+    // the output is the input over its whole length (the start run before it, the latency it
+    // reports compensated), and returns that latency in frames (-1 when the run failed).
     long long RunWithSysFxDisabled() {
         const std::string summary = folder_.Path("summary.txt");
         const std::string output = folder_.Path("out.wav");
@@ -133,11 +131,7 @@ protected:
         EXPECT_EQ(kRate, out.frames());
         EXPECT_EQ(2, out.format.channels);
         if (out.frames() != kRate || out.format.channels != 2) return -1;
-        const auto delay = static_cast<std::size_t>(latency);
-        const auto first = static_cast<std::ptrdiff_t>(kStartUpFrames * 2);
-        const auto shift = static_cast<std::ptrdiff_t>(delay * 2);
-        EXPECT_TRUE(std::equal(out.samples.begin() + first, out.samples.end(), samples_.begin() + first - shift))
-            << "the output is not the input delayed by " << latency << " frames";
+        EXPECT_TRUE(out.samples == samples_) << "the output is not the input, with " << latency << " frames of latency";
         return latency;
     }
 
