@@ -171,7 +171,8 @@ std::string TextReport(const DoctorReport& report) {
     if (report.endpoints.empty()) text += "\nno endpoint in scope (is an audio driver installed and the audio service running?)\n";
     for (const EndpointReport& endpoint : report.endpoints) AppendEndpoint(input, endpoint, &text);
     const Counted counted = Count(report);
-    text += "\n" + std::to_string(counted.applied) + " endpoint(s) with the effect applied, " +
+    text += '\n';
+    text += std::to_string(counted.applied) + " endpoint(s) with the effect applied, " +
             std::to_string(counted.notApplied) + " not applied, " + std::to_string(counted.unknown) + " unknown";
     if (counted.others > 0) text += "; " + std::to_string(counted.others) + " listed that do not name " + ShortName(input.clsid);
     text += "\n";
