@@ -1,5 +1,6 @@
 #include "wave/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -26,6 +27,19 @@ constexpr int kTemporaryNameAttempts = 64;
 // More links in a chain than this are taken for a loop, as the system's own limit does.
 constexpr int kMaxLinkHops = 40;
 
+// Between the output's name and the random part; names the program a person finds it left by.
+constexpr const char* kTemporaryTag = ".lfxhost-";
+constexpr std::size_t kRandomDigits = 16;
+
+// The temporary's name in front of its random part: ".out.wav.lfxhost-" for out.wav, hidden on
+// systems that hide dot files, and sorted beside the output's other temporaries.
+std::filesystem::path TemporaryPrefix(const std::filesystem::path& outputName) {
+    std::filesystem::path prefix(".");
+    prefix += outputName;
+    prefix += kTemporaryTag;
+    return prefix;
+}
+
 // A name nobody can guess ahead: 64 bits from the system's random source. The temporary is
 // created exclusively (CreateNewFile), so a name planted in advance only costs another attempt;
 // being unpredictable, it cannot be planted for every attempt. Should the random source be
@@ -42,8 +56,28 @@ std::string TemporarySuffix() {
                (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     }
     char text[32];
-    std::snprintf(text, sizeof(text), ".%016llX.tmp", static_cast<unsigned long long>(bits));
+    std::snprintf(text, sizeof(text), "%016llX", static_cast<unsigned long long>(bits));
     return text;
+}
+
+// The regular files beside `target` named as its temporaries are, in name order. Best effort: a
+// folder that cannot be listed has none to tell of.
+std::vector<LeftoverFile> FindLeftovers(const std::filesystem::path& target) {
+    std::vector<LeftoverFile> found;
+    std::error_code code;
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::filesystem::directory_iterator entries(folder, code);
+    for (; !code && entries != std::filesystem::directory_iterator(); entries.increment(code)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        if (!IsTemporaryName(entry.path().filename(), target.filename())) continue;
+        // A link or a folder of that name is no temporary this program made.
+        std::error_code statusCode;
+        if (!std::filesystem::is_regular_file(entry.symlink_status(statusCode))) continue;
+        const std::uintmax_t bytes = entry.file_size(statusCode);
+        found.push_back({target.parent_path() / entry.path().filename(), statusCode ? 0 : bytes});
+    }
+    std::sort(found.begin(), found.end(), [](const LeftoverFile& a, const LeftoverFile& b) { return a.path < b.path; });
+    return found;
 }
 
 // Paths that name the process's own descriptors or devices: a link there leads to a stream, never
@@ -79,6 +113,17 @@ bool FollowLinks(std::filesystem::path path, std::filesystem::path* target, std:
 
 }  // namespace
 
+bool IsTemporaryName(const std::filesystem::path& name, const std::filesystem::path& outputName) {
+    const std::filesystem::path::string_type text = name.native();
+    const std::filesystem::path::string_type prefix = TemporaryPrefix(outputName).native();
+    if (text.size() != prefix.size() + kRandomDigits || text.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+        const auto c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
 OutputFile::~OutputFile() {
     Abandon();
 }
@@ -91,6 +136,7 @@ bool OutputFile::Fail(std::string text, std::string* error) {
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
     Abandon();
+    leftovers_.clear();
     path_ = path;
     end_ = 0;
     if (path == "-") {
@@ -142,8 +188,10 @@ bool OutputFile::OpenReplaced(const std::filesystem::path& target, std::string* 
 #else
     (void)exists;
 #endif
+    // Listed before this run's own temporary exists, so that only other runs' files are named.
+    leftovers_ = FindLeftovers(target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::filesystem::path candidate = target;
+        std::filesystem::path candidate = target.parent_path() / TemporaryPrefix(target.filename());
         candidate += TemporarySuffix();
         file_ = CreateNewFile(candidate);
         if (file_ == nullptr && errno == EEXIST) {

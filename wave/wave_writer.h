@@ -60,6 +60,8 @@ public:
     // True when the output is a stream: what is written is gone, and interrupting it leaves a
     // shorter stream rather than nothing.
     bool streamed() const { return output_.isOpen() && !output_.seekable(); }
+    // Other runs' temporary files found beside the file at Open.
+    const std::vector<LeftoverFile>& leftovers() const { return output_.leftovers(); }
 
     // Appends `frames` interleaved frames. A write past what the options allow (the 4 GiB RIFF
     // limit without RF64, the announced frame count of a stream) is refused whole. Any failure

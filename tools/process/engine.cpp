@@ -19,6 +19,7 @@
 #include "tools/hresult_text.h"
 #include "tools/process/input_stream.h"
 #include "tools/process/interrupts.h"
+#include "tools/process/leftover_warning.h"
 #include "tools/process/progress_bar.h"
 #include "tools/process/resampler.h"
 #include "tools/process/start_up_probe.h"
@@ -360,6 +361,8 @@ bool HostRun::OpenOutput() {
     }
     if (!writer_.Open(request_.outputPath, format, options, &reason)) return Fail(AboutFile(request_.outputPath, reason));
     summary_->outputStreamed = writer_.streamed();
+    const std::string leftovers = LeftoversWarning(request_.outputPath, writer_.leftovers());
+    if (!leftovers.empty()) Warn(leftovers);
     levels_ = std::make_unique<SignalStatistics>(format.channels);
     outputFormat_ = format;
     return true;

@@ -218,6 +218,29 @@ TEST_F(FilesAndStreamsTest, Rf64NeverOnAStreamIsToldAtTheStart) {
     EXPECT_EQ(ReadWave(out).frames(), 2400u);
 }
 
+// Checks that temporary files another run left beside the output (a dot, the output's name,
+// ".lfxhost-" and 16 hexadecimal digits) are named with their sizes in one warning, on standard
+// error and in the summary, and stay as they were; other names there are not mentioned.
+TEST_F(FilesAndStreamsTest, LeftoverTemporariesAreNamedAndKept) {
+    const std::string out = folder.Path("out.wav");
+    const std::string small = folder.Path(".out.wav.lfxhost-0123456789ABCDEF");
+    const std::string large = folder.Path(".out.wav.lfxhost-FEDCBA9876543210");
+    const std::string other = folder.Path(".other.wav.lfxhost-0123456789ABCDEF");
+    wave_test::WriteFileBytes(small, Bytes(1234, 'x'));
+    wave_test::WriteFileBytes(large, Bytes(2500000, 'x'));
+    wave_test::WriteFileBytes(other, Bytes(5, 'x'));
+    const std::string warning = out + ": temporary files of other runs are beside it, left as they are: " + small +
+                                " (1234 bytes), " + large + " (2.5 MB); delete them if no run is writing " + out;
+    ToolResult result = RunTool(scratch, {"--json", input, out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "lfxhost: warning: " + warning + "\n");
+    EXPECT_TRUE(Contains(result.out, "\"warnings\": [" + lfxhost::JsonString(warning) + "]")) << result.out;
+    EXPECT_EQ(FileBytes(small), Bytes(1234, 'x'));
+    EXPECT_EQ(FileBytes(large).size(), 2500000u);
+    EXPECT_EQ(FileBytes(other), Bytes(5, 'x'));
+    EXPECT_EQ(ReadWave(out).frames(), 4800u);
+}
+
 // Checks that a change due after the end of a stream of unknown length is reported as not made,
 // and not counted as made.
 TEST_F(FilesAndStreamsTest, ChangeBeyondAnOpenEndedStreamIsNotMade) {
@@ -364,6 +387,7 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, OutputPathKindsAreRespected,
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas,
                       "the test sends POSIX signals; Windows console events cannot be sent under Wine")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, IgnoredSignalStaysIgnored, "POSIX signal dispositions")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, KilledRunLeavesATemporaryTheNextRunNames, "POSIX signals")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, UnwritableSummaryFailsTheRun, "/dev/full is a Linux device")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused, "a POSIX shell redirection")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, EndlessZerosAfterTheHeaderAreRefused, "/dev/zero is a Linux device")
@@ -464,15 +488,19 @@ TEST_F(FilesAndStreamsTest, OutputPathKindsAreRespected) {
     }
 }
 
-// Waits until a temporary file is beside `output`: the run is then mid-way.
-void WaitForTemporaryFile(const std::string& output) {
-    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+// Waits until a temporary file named for `output` is beside it (the run is then mid-way), and
+// returns its name; empty if none came.
+std::string WaitForTemporaryFile(const std::string& output) {
+    const std::filesystem::path path(output);
+    const std::string prefix = "." + path.filename().string() + ".lfxhost-";
     for (int wait = 0; wait < 500; ++wait) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".tmp") return;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0) return name;
         }
         usleep(10000);
     }
+    return {};
 }
 
 int ExitStatus(pid_t child) {
@@ -586,6 +614,31 @@ TEST_F(FilesAndStreamsTest, InterruptsLeaveEverythingAsItWas) {
         EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "kept.wav"}));
     }
+}
+
+// Checks what a run killed outright (SIGKILL, no chance to clean up) leaves: its temporary,
+// named after the output while it was writing, and the old output as it was; the next run
+// names that file in its warning and leaves it there.
+TEST_F(FilesAndStreamsTest, KilledRunLeavesATemporaryTheNextRunNames) {
+    const std::string output = folder.Path("kept.wav");
+    wave_test::WriteFileBytes(output, {'o', 'l', 'd'});
+    const Bytes start = RawWave(MakeFmt(1, 2, kRate, 16), Bytes(4, 0), 48000, 0xFFFFFFFFu);
+    EXPECT_EQ(InterruptedRun(tooltest::ProgramPath(), output, start, SIGKILL, scratch.Path("err.txt")), -1);
+    EXPECT_EQ(FileBytes(output), (Bytes{'o', 'l', 'd'}));
+    const std::vector<std::string> names = folder.Names();
+    ASSERT_EQ(names.size(), 3u);
+    const std::string prefix = ".kept.wav.lfxhost-";
+    const std::string temporary = names[0];
+    ASSERT_EQ(temporary.size(), prefix.size() + 16) << temporary;
+    EXPECT_EQ(temporary.rfind(prefix, 0), 0u) << temporary;
+    EXPECT_EQ(temporary.find_first_not_of("0123456789ABCDEF", prefix.size()), std::string::npos) << temporary;
+
+    const std::uintmax_t bytes = std::filesystem::file_size(folder.Path(temporary));
+    ToolResult result = RunTool(scratch, {"--quiet", input, output});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, "left as they are: " + folder.Path(temporary) + " (")) << result.err;
+    EXPECT_EQ(std::filesystem::file_size(folder.Path(temporary)), bytes);
+    EXPECT_EQ(ReadWave(output).frames(), 4800u);
 }
 
 // Checks that a signal the run was started with ignored stays ignored (nohup's SIGHUP): the run

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -53,11 +54,13 @@ TEST(CreateNewFile, CreatesOnlyWhereNothingIs) {
 #endif
 }
 
-// Checks the temporary file's name: the path, a dot, 16 hexadecimal digits of random bits and
-// ".tmp"; two outputs open at once for one path get two names.
+// Checks the temporary file's name: a dot, the output's name, ".lfxhost-" and 16 hexadecimal
+// digits of random bits; two outputs open at once for one path get two names, and each is one
+// IsTemporaryName knows.
 TEST(OutputFileTemporary, NameIsThePathWithRandomBits) {
     ScratchFolder folder;
     const std::string path = folder.File("out.wav");
+    const std::string prefix = ".out.wav.lfxhost-";
     std::string error;
     wave::OutputFile first;
     wave::OutputFile second;
@@ -68,14 +71,69 @@ TEST(OutputFileTemporary, NameIsThePathWithRandomBits) {
     EXPECT_NE(names[0], names[1]);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(std::string("out.wav.").size() + 16 + 4, name.size());
-        EXPECT_EQ(0u, name.rfind("out.wav.", 0));
-        EXPECT_EQ(".tmp", name.substr(name.size() - 4));
-        for (std::size_t i = 8; i < 24; ++i) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(name[i]))) << i;
+        ASSERT_EQ(prefix.size() + 16, name.size());
+        EXPECT_EQ(0u, name.rfind(prefix, 0));
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(name[i]))) << i;
+        }
+        EXPECT_TRUE(wave::IsTemporaryName(name, "out.wav"));
     }
     first.Abandon();
     second.Abandon();
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// Checks that Open lists the files beside the output named as its temporaries (with their sizes,
+// in name order) but not its own temporary, another output's, near misses or a folder; and that
+// neither Commit nor Abandon touches them.
+TEST(OutputFileTemporary, LeftoversAreListedAndKept) {
+    ScratchFolder folder;
+    const std::string path = folder.File("out.wav");
+    const struct {
+        const char* name;
+        std::size_t bytes;
+        bool listed;
+    } planted[] = {
+        {".out.wav.lfxhost-0123456789ABCDEF", 1234, true},
+        {".out.wav.lfxhost-FFFFFFFFFFFFFFFF", 0, true},
+        {".other.wav.lfxhost-0123456789ABCDEF", 5, false},
+        {".out.wav.lfxhost-0123456789ABCDE", 5, false},
+        {".out.wav.lfxhost-0123456789ABCDEF0", 5, false},
+        {".out.wav.lfxhost-00000000000000ff", 5, false},
+        {"out.wav.lfxhost-0123456789ABCDEF", 5, false},
+        {"out.wav.0123456789ABCDEF.tmp", 5, false},
+    };
+    std::vector<std::string> kept;
+    std::vector<std::string> expected;
+    for (const auto& file : planted) {
+        wave_test::WriteFileBytes(folder.File(file.name), Bytes(file.bytes, 'x'));
+        kept.push_back(file.name);
+        if (file.listed) expected.push_back(file.name + (" " + std::to_string(file.bytes)));
+    }
+    std::filesystem::create_directory(folder.path() / ".out.wav.lfxhost-00000000000000AA");
+    kept.push_back(".out.wav.lfxhost-00000000000000AA");
+    std::sort(kept.begin(), kept.end());
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "abandon");
+        std::string error;
+        wave::OutputFile output;
+        ASSERT_TRUE(output.Open(path, &error)) << error;
+        std::vector<std::string> listed;
+        for (const wave::LeftoverFile& file : output.leftovers()) {
+            EXPECT_EQ(folder.path(), file.path.parent_path());
+            listed.push_back(file.path.filename().string() + " " + std::to_string(file.bytes));
+        }
+        EXPECT_EQ(expected, listed);
+        if (commit) {
+            ASSERT_TRUE(output.Commit(&error)) << error;
+        } else {
+            output.Abandon();
+        }
+        std::vector<std::string> names = folder.Names();
+        names.erase(std::remove(names.begin(), names.end(), "out.wav"), names.end());
+        EXPECT_EQ(kept, names);
+    }
+    EXPECT_EQ(Bytes(1234, 'x'), wave_test::ReadFileBytes(folder.File(".out.wav.lfxhost-0123456789ABCDEF")));
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ TEST(WaveWriterAtomic, NothingAtThePathBeforeCommit) {
         ASSERT_TRUE(writer.Write(samples.data(), 100, &error)) << error;
         const std::vector<std::string> names = folder.Names();
         ASSERT_EQ(1u, names.size());
-        EXPECT_EQ(0u, names[0].rfind("out.wav.", 0)) << names[0];
-        EXPECT_NE(std::string::npos, names[0].find(".tmp")) << names[0];
+        EXPECT_EQ(0u, names[0].rfind(".out.wav.lfxhost-", 0)) << names[0];
     }
     EXPECT_TRUE(folder.Names().empty());
 
