@@ -250,6 +250,91 @@ Finding ModuleManifest(const DoctorInput& input, const EndpointFacts&, const Eff
                 "build the module without a manifest", evidence);
 }
 
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The engine's copy of the module file: the same path first, else one with the same file name.
+const EngineModule* EngineCopy(const DoctorInput& input, bool* samePath) {
+    const std::string file = Lower(input.module.file);
+    const EngineModule* sameName = nullptr;
+    for (const EngineModule& held : input.system.engine.modules) {
+        if (Lower(held.path) == file) {
+            *samePath = true;
+            return &held;
+        }
+        if (sameName == nullptr && Lower(BaseName(held.path)) == Lower(BaseName(file))) sameName = &held;
+    }
+    *samePath = false;
+    return sameName;
+}
+
+// Why the engine's module list cannot be judged, or empty when it can.
+std::string EngineUnread(const DoctorInput& input) {
+    if (!input.system.wineVersion.empty()) return "Wine has no audio engine process";
+    if (input.module.file.empty()) return "no module file to look for";
+    const EngineFacts& engine = input.system.engine;
+    switch (engine.read) {
+        case EngineFacts::Read::kNotRead: return "the engine process was not read";
+        case EngineFacts::Read::kNoProcess: return "audiodg.exe is not running (it starts when something plays)";
+        case EngineFacts::Read::kDenied: return "audiodg.exe's module list cannot be read: " + engine.answer + " (run elevated)";
+        case EngineFacts::Read::kRead: return {};
+    }
+    return "?";
+}
+
+Evidence EngineEvidence(const DoctorInput& input, const std::string& value) {
+    return {"call", "EnumProcessModulesEx", "audiodg.exe " + std::to_string(input.system.engine.processId), value};
+}
+
+Finding Loaded(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const std::string unread = EngineUnread(input);
+    if (!unread.empty()) return Make(Status::kSkip, unread);
+    bool samePath = false;
+    const EngineModule* copy = EngineCopy(input, &samePath);
+    if (copy != nullptr && samePath)
+        return Make(Status::kPass,
+                    "the audio engine has loaded " + input.module.file + " (its module list does not say for which endpoint)",
+                    {}, {EngineEvidence(input, copy->path)});
+    return Make(Status::kWarn,
+                "the audio engine is running but has not loaded " + input.module.file +
+                    (copy != nullptr ? " (it holds " + copy->path + ", see stale-module)" : std::string()),
+                "play something on the endpoint; after a change, net stop audiosrv && net start audiosrv",
+                {EngineEvidence(input, copy != nullptr ? copy->path : "(not in the list)")});
+}
+
+// "Older" has two signs, both read without the engine's help: the image the engine mapped has
+// another SizeOfImage than the file's header (another build), or the file was last written after
+// the engine process started (it may have been replaced after the engine mapped it; a file copied
+// with its old time passes this test unseen).
+Finding StaleModule(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const std::string unread = EngineUnread(input);
+    if (!unread.empty()) return Make(Status::kSkip, unread);
+    bool samePath = false;
+    const EngineModule* copy = EngineCopy(input, &samePath);
+    if (copy == nullptr) return Make(Status::kSkip, "the engine holds no copy of " + BaseName(input.module.file));
+    const std::string fix = "net stop audiosrv && net start audiosrv (elevated), then play something";
+    std::vector<Evidence> evidence = {EngineEvidence(input, copy->path + ", SizeOfImage " + std::to_string(copy->imageSize))};
+    if (!samePath)
+        return Make(Status::kWarn, "the audio engine holds another file, " + copy->path + ", not the registered " + input.module.file,
+                    fix, evidence);
+    if (!input.module.stamp) return Make(Status::kSkip, "the file on disk could not be read", {}, evidence);
+    const FileStamp& disk = *input.module.stamp;
+    evidence.push_back({"file", input.module.file, "SizeOfImage, last written",
+                        std::to_string(disk.imageSize) + ", " + std::to_string(disk.writeTime)});
+    if (copy->imageSize != disk.imageSize)
+        return Make(Status::kWarn, "the audio engine runs another build of the module than the file on disk (image sizes differ)",
+                    fix, evidence);
+    const std::uint64_t started = input.system.engine.startTime;
+    evidence.push_back({"call", "GetProcessTimes", "audiodg.exe creation time", std::to_string(started)});
+    if (started != 0 && disk.writeTime > started)
+        return Make(Status::kWarn, "the file was written after the audio engine started: the engine may run an older copy",
+                    fix, evidence);
+    return Make(Status::kPass, "the engine's copy has the file's image size and the file is older than the engine process",
+                {}, evidence);
+}
+
 Finding OrphanCheck(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
     if (input.orphans.empty()) return Make(Status::kPass, "no effect store of a removed endpoint names the class");
     std::vector<Evidence> evidence;
@@ -329,6 +414,8 @@ const std::vector<DiagnosisRow>& Diagnoses() {
         {"module-load", kMicrosoft, true, true, &ModuleLoad},
         {"module-format", kMicrosoft, true, false, &ModuleFormat},
         {"module-manifest", kMicrosoft, false, true, &ModuleManifest},
+        {"loaded", kMicrosoft, false, true, &Loaded},
+        {"stale-module", kThirdParty, false, true, &StaleModule},
         {"orphan", kThirdParty, false, true, &OrphanCheck},
         {"other-owner", kThirdParty, false, false, &OtherOwner},
         {"settings-transparent", kOwnRule, false, false, &SettingsTransparent},
@@ -355,9 +442,16 @@ EndpointReport Diagnose(const DoctorInput& input, const EndpointFacts& endpoint)
         report.findings.push_back(std::move(finding));
     }
     if (report.verdict == Verdict::kNotApplied) return report;
-    // Nothing here shows the engine loaded it: the doctor reads no engine process yet.
-    report.verdict = skipped ? Verdict::kUnknown : Verdict::kAppliedUnconfirmed;
-    report.verdictReason = skipped ? "a check that decides it could not run" : "every check passes; nothing shows the engine loaded it";
+    if (skipped) {
+        report.verdict = Verdict::kUnknown;
+        report.verdictReason = "a check that decides it could not run";
+    } else if (Loaded(input, endpoint, report.slots).status == Status::kPass) {
+        report.verdict = Verdict::kApplied;
+        report.verdictReason = "every check passes and the audio engine has loaded the module";
+    } else {
+        report.verdict = Verdict::kAppliedUnconfirmed;
+        report.verdictReason = "every check passes; nothing shows the engine loaded it";
+    }
     return report;
 }
 

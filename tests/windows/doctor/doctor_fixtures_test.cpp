@@ -221,6 +221,7 @@ TEST_F(DoctorFixtures, AttachedEffectIsAppliedUnconfirmed) {
         {"apo-record", "pass"}, {"com-class", "pass"}, {"record-match", "pass"}, {"both-registrations", "info"},
         {"module-load", "pass"},
         {"module-format", "pass"}, {"module-manifest", "pass"},
+        {"loaded", "skip"}, {"stale-module", "skip"},
         {"orphan", "pass"}, {"other-owner", "pass"}, {"settings-transparent", "pass"},
     };
     for (const auto& expected : kExpected) EXPECT_EQ(Check(run, kRender, expected.id), expected.status) << expected.id;
