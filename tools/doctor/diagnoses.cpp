@@ -1,5 +1,6 @@
 #include "tools/doctor/diagnoses.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "lfx/setting_table.h"
@@ -11,6 +12,9 @@ constexpr const char* kMicrosoft = "documented by Microsoft";
 constexpr const char* kThirdParty = "third-party reports; not stated by Microsoft";
 constexpr const char* kUnsettled = "unsettled: not documented by Microsoft";
 constexpr const char* kOwnRule = "this effect's own settings rule";
+constexpr const char* kSigning =
+    "documented by Microsoft for protected-content graphs and tampered files; that unsigned APOs load otherwise "
+    "on Windows 10 1607 and later rests on a Microsoft employee's change to the docs: unsettled";
 
 Finding Make(Status status, std::string message, std::string fix = {}, std::vector<Evidence> evidence = {}) {
     Finding finding;
@@ -239,6 +243,70 @@ Finding ModuleFormat(const DoctorInput& input, const EndpointFacts& endpoint, co
                 evidence);
 }
 
+// WinVerifyTrust's answers, by what they say about the file. A test certificate that was added to
+// the machine's Root store gives 0 like a release certificate: trust comes from the certificate
+// stores, and test mode (bcdedit /set testsigning on) is a kernel-mode and driver-package policy
+// that plays no part for a user-mode module.
+struct TrustRow {
+    std::uint32_t answer;
+    const char* name;  // the answer's own name
+    const char* state;  // "signed", "unsigned", "untrusted", "tampered"
+};
+
+constexpr TrustRow kTrustRows[] = {
+    {0x00000000u, "ERROR_SUCCESS", "signed"},
+    {0x800B0100u, "TRUST_E_NOSIGNATURE", "unsigned"},
+    {0x800B0003u, "TRUST_E_SUBJECT_FORM_UNKNOWN", "unsigned"},
+    {0x800B0001u, "TRUST_E_PROVIDER_UNKNOWN", "unsigned"},
+    {0x800B0109u, "CERT_E_UNTRUSTEDROOT", "untrusted"},
+    {0x800B010Du, "CERT_E_UNTRUSTEDTESTROOT", "untrusted"},
+    {0x800B010Au, "CERT_E_CHAINING", "untrusted"},
+    {0x800B0101u, "CERT_E_EXPIRED", "untrusted"},
+    {0x800B0111u, "TRUST_E_EXPLICIT_DISTRUST", "untrusted"},
+    {0x80096010u, "TRUST_E_BAD_DIGEST", "tampered"},
+};
+
+const TrustRow* FindTrust(std::uint32_t answer) {
+    for (const TrustRow& row : kTrustRows)
+        if (row.answer == answer) return &row;
+    return nullptr;
+}
+
+std::string Hex8(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+Finding ModuleSignature(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const ModuleFacts& module = input.module;
+    if (module.file.empty() || !module.trust) return Make(Status::kSkip, "no module file read");
+    const std::uint32_t answer = static_cast<std::uint32_t>(*module.trust);
+    const TrustRow* row = FindTrust(answer);
+    const std::string state = row != nullptr ? row->state : "unknown";
+    const std::vector<Evidence> evidence = {
+        {"call", "WinVerifyTrust (WINTRUST_ACTION_GENERIC_VERIFY_V2)", module.file,
+         (row != nullptr ? std::string(row->name) + " " : std::string()) + Hex8(answer) + ": " + state}};
+    if (!input.system.wineVersion.empty())
+        return Make(Status::kInfo,
+                    "Wine's WinVerifyTrust says " + state + "; its certificate stores are not Windows', and nothing loads APOs here",
+                    {}, evidence);
+    const std::string sign = "sign the module (scripts/sign.sh for tests, and add its certificate to the Root and "
+                             "TrustedPublisher stores; a release is signed through the hardware developer program)";
+    if (state == "signed")
+        return Make(Status::kPass, "the module is signed and the machine trusts its certificate", {}, evidence);
+    if (state == "tampered")
+        return Make(Status::kFail, "the module's signature does not match its contents: the file was changed after signing",
+                    "install the module again from its package, or sign it again", evidence);
+    const std::string what = state == "unsigned"    ? std::string("the module is not signed")
+                             : state == "untrusted" ? std::string("the module is signed, but this machine does not trust its certificate (a test certificate not in the Root store?)")
+                                                    : "WinVerifyTrust answered " + Hex8(answer);
+    return Make(Status::kWarn,
+                what + ": Windows 10 1607 and later load it for ordinary playback, but not into a protected-content "
+                       "graph; earlier Windows loads only signed APOs unless DisableProtectedAudioDG is 1",
+                sign, evidence);
+}
+
 Finding ModuleManifest(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
     const ModuleFacts& module = input.module;
     if (module.file.empty() || !module.manifest) return Make(Status::kSkip, "no module file read");
@@ -413,6 +481,7 @@ const std::vector<DiagnosisRow>& Diagnoses() {
         {"both-registrations", kUnsettled, false, true, &BothRegistrations},
         {"module-load", kMicrosoft, true, true, &ModuleLoad},
         {"module-format", kMicrosoft, true, false, &ModuleFormat},
+        {"module-signature", kSigning, false, true, &ModuleSignature},
         {"module-manifest", kMicrosoft, false, true, &ModuleManifest},
         {"loaded", kMicrosoft, false, true, &Loaded},
         {"stale-module", kThirdParty, false, true, &StaleModule},

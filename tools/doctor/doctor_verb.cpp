@@ -17,6 +17,7 @@
 #include "tools/doctor/format_probe.h"
 #include "tools/doctor/module_probe.h"
 #include "tools/doctor/record_probe.h"
+#include "tools/doctor/signature_probe.h"
 #include "tools/doctor/system_reader.h"
 #include "tools/host/module_loader.h"
 #include "tools/host/session.h"
@@ -85,6 +86,7 @@ int Diagnose(const DoctorOptions& options) {
         ProbeModule(file, options.clsid, &input.module);
         input.module.manifest = HasManifest(file);
         input.module.stamp = StampOf(input.module.file);
+        input.module.trust = VerifySignature(input.module.file);
     }
     // Wine has no audio engine process to look for.
     if (input.system.wineVersion.empty()) input.system.engine = ReadEngine();

@@ -55,6 +55,7 @@ struct Healthy {
         input.module.loaded = true;
         input.module.recordState = "PASS";
         input.module.manifest = false;
+        input.module.trust = 0;
         endpoint.id = "{0.0.0.00000000}.{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.guid = "{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.name = "Speakers";
@@ -238,6 +239,40 @@ TEST(DoctorEngine, WithoutTheRightsTheSkipSaysSo) {
     const EndpointReport report = Diagnose(healthy.input, healthy.endpoint);
     EXPECT_NE(Find(report, "loaded")->message.find("OpenProcess: error 5"), std::string::npos);
     EXPECT_NE(Find(report, "loaded")->message.find("elevated"), std::string::npos);
+}
+
+TEST(DoctorSignature, WinVerifyTrustsAnswerGivesTheLine) {
+    const struct {
+        std::uint32_t answer;
+        bool wine;
+        Status status;
+        const char* state;
+    } kSignatureCases[] = {
+        {0x00000000u, false, Status::kPass, "signed"},
+        {0x800B0100u, false, Status::kWarn, "unsigned"},
+        {0x800B0109u, false, Status::kWarn, "untrusted"},
+        {0x800B010Du, false, Status::kWarn, "untrusted"},
+        {0x80096010u, false, Status::kFail, "tampered"},
+        {0x80070005u, false, Status::kWarn, "unknown"},
+        // Wine's stores are not Windows': it trusts a self-signed certificate Windows would not.
+        {0x00000000u, true, Status::kInfo, "signed"},
+        {0x80096010u, true, Status::kInfo, "tampered"},
+    };
+    for (const auto& test : kSignatureCases) {
+        Healthy healthy;
+        healthy.input.module.trust = static_cast<std::int32_t>(test.answer);
+        if (test.wine) healthy.input.system.wineVersion = "8.0";
+        const EndpointReport report = Diagnose(healthy.input, healthy.endpoint);
+        const Finding* finding = Find(report, "module-signature");
+        EXPECT_EQ(StatusName(finding->status), std::string(StatusName(test.status))) << test.answer << ": " << finding->message;
+        ASSERT_EQ(finding->evidence.size(), 1u);
+        EXPECT_NE(finding->evidence[0].value.find(std::string(": ") + test.state), std::string::npos) << finding->evidence[0].value;
+        // A signature never decides the verdict but a file changed after signing.
+        EXPECT_EQ(report.verdict == Verdict::kNotApplied, test.status == Status::kFail) << test.answer;
+    }
+    Healthy unread;
+    unread.input.module.trust.reset();
+    EXPECT_EQ(Find(Diagnose(unread.input, unread.endpoint), "module-signature")->status, Status::kSkip);
 }
 
 TEST(DoctorSwitch, BothDocumentedFormsOfDisableSysFxAreRead) {
