@@ -1,5 +1,6 @@
 #include "tools/doctor/diagnoses.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "lfx/setting_table.h"
@@ -11,6 +12,9 @@ constexpr const char* kMicrosoft = "documented by Microsoft";
 constexpr const char* kThirdParty = "third-party reports; not stated by Microsoft";
 constexpr const char* kUnsettled = "unsettled: not documented by Microsoft";
 constexpr const char* kOwnRule = "this effect's own settings rule";
+constexpr const char* kSigning =
+    "documented by Microsoft for protected-content graphs and tampered files; that unsigned APOs load otherwise "
+    "on Windows 10 1607 and later rests on a Microsoft employee's change to the docs: unsettled";
 
 Finding Make(Status status, std::string message, std::string fix = {}, std::vector<Evidence> evidence = {}) {
     Finding finding;
@@ -239,6 +243,70 @@ Finding ModuleFormat(const DoctorInput& input, const EndpointFacts& endpoint, co
                 evidence);
 }
 
+// WinVerifyTrust's answers, by what they say about the file. A test certificate that was added to
+// the machine's Root store gives 0 like a release certificate: trust comes from the certificate
+// stores, and test mode (bcdedit /set testsigning on) is a kernel-mode and driver-package policy
+// that plays no part for a user-mode module.
+struct TrustRow {
+    std::uint32_t answer;
+    const char* name;  // the answer's own name
+    const char* state;  // "signed", "unsigned", "untrusted", "tampered"
+};
+
+constexpr TrustRow kTrustRows[] = {
+    {0x00000000u, "ERROR_SUCCESS", "signed"},
+    {0x800B0100u, "TRUST_E_NOSIGNATURE", "unsigned"},
+    {0x800B0003u, "TRUST_E_SUBJECT_FORM_UNKNOWN", "unsigned"},
+    {0x800B0001u, "TRUST_E_PROVIDER_UNKNOWN", "unsigned"},
+    {0x800B0109u, "CERT_E_UNTRUSTEDROOT", "untrusted"},
+    {0x800B010Du, "CERT_E_UNTRUSTEDTESTROOT", "untrusted"},
+    {0x800B010Au, "CERT_E_CHAINING", "untrusted"},
+    {0x800B0101u, "CERT_E_EXPIRED", "untrusted"},
+    {0x800B0111u, "TRUST_E_EXPLICIT_DISTRUST", "untrusted"},
+    {0x80096010u, "TRUST_E_BAD_DIGEST", "tampered"},
+};
+
+const TrustRow* FindTrust(std::uint32_t answer) {
+    for (const TrustRow& row : kTrustRows)
+        if (row.answer == answer) return &row;
+    return nullptr;
+}
+
+std::string Hex8(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+Finding ModuleSignature(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const ModuleFacts& module = input.module;
+    if (module.file.empty() || !module.trust) return Make(Status::kSkip, "no module file read");
+    const std::uint32_t answer = static_cast<std::uint32_t>(*module.trust);
+    const TrustRow* row = FindTrust(answer);
+    const std::string state = row != nullptr ? row->state : "unknown";
+    const std::vector<Evidence> evidence = {
+        {"call", "WinVerifyTrust (WINTRUST_ACTION_GENERIC_VERIFY_V2)", module.file,
+         (row != nullptr ? std::string(row->name) + " " : std::string()) + Hex8(answer) + ": " + state}};
+    if (!input.system.wineVersion.empty())
+        return Make(Status::kInfo,
+                    "Wine's WinVerifyTrust says " + state + "; its certificate stores are not Windows', and nothing loads APOs here",
+                    {}, evidence);
+    const std::string sign = "sign the module (scripts/sign.sh for tests, and add its certificate to the Root and "
+                             "TrustedPublisher stores; a release is signed through the hardware developer program)";
+    if (state == "signed")
+        return Make(Status::kPass, "the module is signed and the machine trusts its certificate", {}, evidence);
+    if (state == "tampered")
+        return Make(Status::kFail, "the module's signature does not match its contents: the file was changed after signing",
+                    "install the module again from its package, or sign it again", evidence);
+    const std::string what = state == "unsigned"    ? std::string("the module is not signed")
+                             : state == "untrusted" ? std::string("the module is signed, but this machine does not trust its certificate (a test certificate not in the Root store?)")
+                                                    : "WinVerifyTrust answered " + Hex8(answer);
+    return Make(Status::kWarn,
+                what + ": Windows 10 1607 and later load it for ordinary playback, but not into a protected-content "
+                       "graph; earlier Windows loads only signed APOs unless DisableProtectedAudioDG is 1",
+                sign, evidence);
+}
+
 Finding ModuleManifest(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
     const ModuleFacts& module = input.module;
     if (module.file.empty() || !module.manifest) return Make(Status::kSkip, "no module file read");
@@ -248,6 +316,91 @@ Finding ModuleManifest(const DoctorInput& input, const EndpointFacts&, const Eff
                 "the module embeds a manifest: such a module loads with DisableProtectedAudioDG=1 but fails in the "
                 "protected audio engine, even when WHQL-signed",
                 "build the module without a manifest", evidence);
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The engine's copy of the module file: the same path first, else one with the same file name.
+const EngineModule* EngineCopy(const DoctorInput& input, bool* samePath) {
+    const std::string file = Lower(input.module.file);
+    const EngineModule* sameName = nullptr;
+    for (const EngineModule& held : input.system.engine.modules) {
+        if (Lower(held.path) == file) {
+            *samePath = true;
+            return &held;
+        }
+        if (sameName == nullptr && Lower(BaseName(held.path)) == Lower(BaseName(file))) sameName = &held;
+    }
+    *samePath = false;
+    return sameName;
+}
+
+// Why the engine's module list cannot be judged, or empty when it can.
+std::string EngineUnread(const DoctorInput& input) {
+    if (!input.system.wineVersion.empty()) return "Wine has no audio engine process";
+    if (input.module.file.empty()) return "no module file to look for";
+    const EngineFacts& engine = input.system.engine;
+    switch (engine.read) {
+        case EngineFacts::Read::kNotRead: return "the engine process was not read";
+        case EngineFacts::Read::kNoProcess: return "audiodg.exe is not running (it starts when something plays)";
+        case EngineFacts::Read::kDenied: return "audiodg.exe's module list cannot be read: " + engine.answer + " (run elevated)";
+        case EngineFacts::Read::kRead: return {};
+    }
+    return "?";
+}
+
+Evidence EngineEvidence(const DoctorInput& input, const std::string& value) {
+    return {"call", "EnumProcessModulesEx", "audiodg.exe " + std::to_string(input.system.engine.processId), value};
+}
+
+Finding Loaded(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const std::string unread = EngineUnread(input);
+    if (!unread.empty()) return Make(Status::kSkip, unread);
+    bool samePath = false;
+    const EngineModule* copy = EngineCopy(input, &samePath);
+    if (copy != nullptr && samePath)
+        return Make(Status::kPass,
+                    "the audio engine has loaded " + input.module.file + " (its module list does not say for which endpoint)",
+                    {}, {EngineEvidence(input, copy->path)});
+    return Make(Status::kWarn,
+                "the audio engine is running but has not loaded " + input.module.file +
+                    (copy != nullptr ? " (it holds " + copy->path + ", see stale-module)" : std::string()),
+                "play something on the endpoint; after a change, net stop audiosrv && net start audiosrv",
+                {EngineEvidence(input, copy != nullptr ? copy->path : "(not in the list)")});
+}
+
+// "Older" has two signs, both read without the engine's help: the image the engine mapped has
+// another SizeOfImage than the file's header (another build), or the file was last written after
+// the engine process started (it may have been replaced after the engine mapped it; a file copied
+// with its old time passes this test unseen).
+Finding StaleModule(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
+    const std::string unread = EngineUnread(input);
+    if (!unread.empty()) return Make(Status::kSkip, unread);
+    bool samePath = false;
+    const EngineModule* copy = EngineCopy(input, &samePath);
+    if (copy == nullptr) return Make(Status::kSkip, "the engine holds no copy of " + BaseName(input.module.file));
+    const std::string fix = "net stop audiosrv && net start audiosrv (elevated), then play something";
+    std::vector<Evidence> evidence = {EngineEvidence(input, copy->path + ", SizeOfImage " + std::to_string(copy->imageSize))};
+    if (!samePath)
+        return Make(Status::kWarn, "the audio engine holds another file, " + copy->path + ", not the registered " + input.module.file,
+                    fix, evidence);
+    if (!input.module.stamp) return Make(Status::kSkip, "the file on disk could not be read", {}, evidence);
+    const FileStamp& disk = *input.module.stamp;
+    evidence.push_back({"file", input.module.file, "SizeOfImage, last written",
+                        std::to_string(disk.imageSize) + ", " + std::to_string(disk.writeTime)});
+    if (copy->imageSize != disk.imageSize)
+        return Make(Status::kWarn, "the audio engine runs another build of the module than the file on disk (image sizes differ)",
+                    fix, evidence);
+    const std::uint64_t started = input.system.engine.startTime;
+    evidence.push_back({"call", "GetProcessTimes", "audiodg.exe creation time", std::to_string(started)});
+    if (started != 0 && disk.writeTime > started)
+        return Make(Status::kWarn, "the file was written after the audio engine started: the engine may run an older copy",
+                    fix, evidence);
+    return Make(Status::kPass, "the engine's copy has the file's image size and the file is older than the engine process",
+                {}, evidence);
 }
 
 Finding OrphanCheck(const DoctorInput& input, const EndpointFacts&, const EffectSlots&) {
@@ -328,7 +481,10 @@ const std::vector<DiagnosisRow>& Diagnoses() {
         {"both-registrations", kUnsettled, false, true, &BothRegistrations},
         {"module-load", kMicrosoft, true, true, &ModuleLoad},
         {"module-format", kMicrosoft, true, false, &ModuleFormat},
+        {"module-signature", kSigning, false, true, &ModuleSignature},
         {"module-manifest", kMicrosoft, false, true, &ModuleManifest},
+        {"loaded", kMicrosoft, false, true, &Loaded},
+        {"stale-module", kThirdParty, false, true, &StaleModule},
         {"orphan", kThirdParty, false, true, &OrphanCheck},
         {"other-owner", kThirdParty, false, false, &OtherOwner},
         {"settings-transparent", kOwnRule, false, false, &SettingsTransparent},
@@ -355,9 +511,16 @@ EndpointReport Diagnose(const DoctorInput& input, const EndpointFacts& endpoint)
         report.findings.push_back(std::move(finding));
     }
     if (report.verdict == Verdict::kNotApplied) return report;
-    // Nothing here shows the engine loaded it: the doctor reads no engine process yet.
-    report.verdict = skipped ? Verdict::kUnknown : Verdict::kAppliedUnconfirmed;
-    report.verdictReason = skipped ? "a check that decides it could not run" : "every check passes; nothing shows the engine loaded it";
+    if (skipped) {
+        report.verdict = Verdict::kUnknown;
+        report.verdictReason = "a check that decides it could not run";
+    } else if (Loaded(input, endpoint, report.slots).status == Status::kPass) {
+        report.verdict = Verdict::kApplied;
+        report.verdictReason = "every check passes and the audio engine has loaded the module";
+    } else {
+        report.verdict = Verdict::kAppliedUnconfirmed;
+        report.verdictReason = "every check passes; nothing shows the engine loaded it";
+    }
     return report;
 }
 

@@ -13,9 +13,11 @@
 #ifdef _WIN32
 #include <system_error>
 
+#include "tools/doctor/engine_probe.h"
 #include "tools/doctor/format_probe.h"
 #include "tools/doctor/module_probe.h"
 #include "tools/doctor/record_probe.h"
+#include "tools/doctor/signature_probe.h"
 #include "tools/doctor/system_reader.h"
 #include "tools/host/module_loader.h"
 #include "tools/host/session.h"
@@ -83,7 +85,11 @@ int Diagnose(const DoctorOptions& options) {
     if (!file.empty()) {
         ProbeModule(file, options.clsid, &input.module);
         input.module.manifest = HasManifest(file);
+        input.module.stamp = StampOf(input.module.file);
+        input.module.trust = VerifySignature(input.module.file);
     }
+    // Wine has no audio engine process to look for.
+    if (input.system.wineVersion.empty()) input.system.engine = ReadEngine();
     if (input.module.loaded && input.module.fileSource == "registered" && input.apoClass.record)
         ProbeRecord(file, input.clsid, &input.module);
     input.orphans = FindOrphans(listed, input.clsid);

@@ -100,12 +100,36 @@ struct Orphan {
     std::string slot;  // "LFX", ...
 };
 
+// A module image: its size as its PE header gives it (SizeOfImage, in memory or in the file), and
+// for a file on disk its last write time, in FILETIME units (100 ns since 1601).
+struct FileStamp {
+    std::uint32_t imageSize = 0;
+    std::uint64_t writeTime = 0;
+};
+
+// A module in the engine process's list.
+struct EngineModule {
+    std::string path;
+    std::uint32_t imageSize = 0;  // GetModuleInformation's SizeOfImage
+};
+
+// The audio engine process (audiodg.exe) and the modules it holds.
+struct EngineFacts {
+    enum class Read { kNotRead, kNoProcess, kDenied, kRead };
+    Read read = Read::kNotRead;
+    std::string answer;  // the call that failed and its error, for kDenied
+    std::uint32_t processId = 0;
+    std::uint64_t startTime = 0;  // FILETIME units; 0 when unknown
+    std::vector<EngineModule> modules;
+};
+
 struct SystemFacts {
     std::string wineVersion;  // empty: not Wine
     std::string windowsVersion;
     // The two audio services: "running", "stopped", ... ; empty when not read.
     std::string audioService;
     std::string endpointBuilderService;
+    EngineFacts engine;
 };
 
 // What loading the module the class names found.
@@ -122,6 +146,10 @@ struct ModuleFacts {
     std::string recordReason;
     // Whether the module file embeds a manifest; unset when it was not read.
     std::optional<bool> manifest;
+    // The file as it is on disk now, to compare with the copy the engine holds; unset when unread.
+    std::optional<FileStamp> stamp;
+    // WinVerifyTrust's answer for the file (an HRESULT; 0 trusted); unset when it was not asked.
+    std::optional<std::int32_t> trust;
 };
 
 // The class's name, as reports show it: "ZAVOLFX" for the default class, else the id.

@@ -55,6 +55,7 @@ struct Healthy {
         input.module.loaded = true;
         input.module.recordState = "PASS";
         input.module.manifest = false;
+        input.module.trust = 0;
         endpoint.id = "{0.0.0.00000000}.{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.guid = "{B39FC22D-0000-0000-0000-000000000001}";
         endpoint.name = "Speakers";
@@ -80,7 +81,10 @@ TEST(DoctorDiagnoses, HealthyEndpointIsAppliedUnconfirmedWithEveryCheckPassing) 
     EXPECT_EQ(report.verdict, Verdict::kAppliedUnconfirmed);
     EXPECT_TRUE(report.namesClass);
     for (const Finding& finding : report.findings) {
-        EXPECT_TRUE(finding.status == Status::kPass || finding.status == Status::kInfo)
+        // The engine's module list was not read (as without the rights): those two are SKIP.
+        const bool engine = finding.id == "loaded" || finding.id == "stale-module";
+        EXPECT_TRUE(finding.status == Status::kPass || finding.status == Status::kInfo ||
+                    (engine && finding.status == Status::kSkip))
             << finding.id << ": " << finding.message;
         EXPECT_FALSE(finding.basis.empty()) << finding.id;
     }
@@ -101,7 +105,7 @@ const Case kCases[] = {
     {"audiosrv stopped", [](Healthy& h) { h.input.system.audioService = "stopped"; }, "services", Status::kFail, Verdict::kNotApplied},
     {"builder stopped", [](Healthy& h) { h.input.system.endpointBuilderService = "stopped"; }, "services", Status::kFail, Verdict::kNotApplied},
     {"services unread", [](Healthy& h) { h.input.system.audioService.clear(); }, "services", Status::kSkip, Verdict::kAppliedUnconfirmed},
-    {"wine", [](Healthy& h) { h.input.system = {"8.0", "", "", ""}; }, "services", Status::kSkip, Verdict::kAppliedUnconfirmed},
+    {"wine", [](Healthy& h) { h.input.system = SystemFacts(); h.input.system.wineVersion = "8.0"; }, "services", Status::kSkip, Verdict::kAppliedUnconfirmed},
     {"not default", [](Healthy& h) { h.endpoint.defaultFor.clear(); }, "default-device", Status::kWarn, Verdict::kAppliedUnconfirmed},
     {"no store", [](Healthy& h) { h.endpoint.fxStore = false; h.endpoint.fx.clear(); }, "fx-store", Status::kFail, Verdict::kNotApplied},
     {"lfx absent", [](Healthy& h) { h.endpoint.fx.erase(kLfx); }, "lfx-present", Status::kFail, Verdict::kNotApplied},
@@ -182,6 +186,93 @@ TEST(DoctorDiagnoses, TheOtherOwnerIsNamedFromItsRecord) {
     EXPECT_NE(Find(report, "lfx-present")->message.find("\"Other APO\""), std::string::npos);
     EXPECT_EQ(Find(report, "other-owner")->status, Status::kWarn);
     EXPECT_EQ(Find(report, "other-owner")->message.find("not installed"), std::string::npos);
+}
+
+// The engine process as an elevated run reads it: started at time 2000, holding the registered
+// file, whose image has the size of the file on disk, written at time 1000.
+void EngineHoldsTheModule(Healthy& h) {
+    h.input.system.engine.read = EngineFacts::Read::kRead;
+    h.input.system.engine.processId = 4242;
+    h.input.system.engine.startTime = 2000;
+    h.input.system.engine.modules = {{"C:\\Windows\\System32\\ntdll.dll", 0x1000},
+                                     {"C:\\WINDOWS\\system32\\zavolfxapo.dll", 0x40000}};
+    h.input.module.stamp = FileStamp{0x40000, 1000};
+}
+
+TEST(DoctorEngine, TheEnginesModuleListConfirmsOrQuestionsTheEffect) {
+    const struct {
+        const char* name;
+        std::function<void(Healthy&)> change;
+        Status loaded;
+        Status stale;
+        Verdict verdict;
+    } kEngineCases[] = {
+        {"holds the registered file", [](Healthy&) {}, Status::kPass, Status::kPass, Verdict::kApplied},
+        {"holds nothing of it", [](Healthy& h) { h.input.system.engine.modules.pop_back(); }, Status::kWarn, Status::kSkip, Verdict::kAppliedUnconfirmed},
+        {"holds another file", [](Healthy& h) { h.input.system.engine.modules.back().path = "D:\\old\\ZAVOLFXAPO.dll"; }, Status::kWarn, Status::kWarn, Verdict::kAppliedUnconfirmed},
+        {"another build", [](Healthy& h) { h.input.module.stamp->imageSize = 0x41000; }, Status::kPass, Status::kWarn, Verdict::kApplied},
+        {"file newer than engine", [](Healthy& h) { h.input.module.stamp->writeTime = 3000; }, Status::kPass, Status::kWarn, Verdict::kApplied},
+        {"file unread", [](Healthy& h) { h.input.module.stamp.reset(); }, Status::kPass, Status::kSkip, Verdict::kApplied},
+        {"no rights", [](Healthy& h) { h.input.system.engine = {}; h.input.system.engine.read = EngineFacts::Read::kDenied; h.input.system.engine.answer = "OpenProcess: error 5"; }, Status::kSkip, Status::kSkip, Verdict::kAppliedUnconfirmed},
+        {"no engine running", [](Healthy& h) { h.input.system.engine = {}; h.input.system.engine.read = EngineFacts::Read::kNoProcess; }, Status::kSkip, Status::kSkip, Verdict::kAppliedUnconfirmed},
+        {"wine", [](Healthy& h) { h.input.system.wineVersion = "8.0"; }, Status::kSkip, Status::kSkip, Verdict::kAppliedUnconfirmed},
+        // Loaded, but the endpoint itself fails: the module list never overrules a FAIL.
+        {"loaded but shadowed", [](Healthy& h) { h.endpoint.fx["{d04e05a6-594b-4fb6-a80d-01af5eed7d1d},5"] = Text(kOther); }, Status::kPass, Status::kPass, Verdict::kNotApplied},
+    };
+    for (const auto& test : kEngineCases) {
+        Healthy healthy;
+        EngineHoldsTheModule(healthy);
+        test.change(healthy);
+        const EndpointReport report = Diagnose(healthy.input, healthy.endpoint);
+        EXPECT_EQ(StatusName(Find(report, "loaded")->status), std::string(StatusName(test.loaded)))
+            << test.name << ": " << Find(report, "loaded")->message;
+        EXPECT_EQ(StatusName(Find(report, "stale-module")->status), std::string(StatusName(test.stale)))
+            << test.name << ": " << Find(report, "stale-module")->message;
+        EXPECT_EQ(VerdictName(report.verdict), std::string(VerdictName(test.verdict))) << test.name;
+    }
+}
+
+TEST(DoctorEngine, WithoutTheRightsTheSkipSaysSo) {
+    Healthy healthy;
+    healthy.input.system.engine.read = EngineFacts::Read::kDenied;
+    healthy.input.system.engine.answer = "OpenProcess: error 5";
+    const EndpointReport report = Diagnose(healthy.input, healthy.endpoint);
+    EXPECT_NE(Find(report, "loaded")->message.find("OpenProcess: error 5"), std::string::npos);
+    EXPECT_NE(Find(report, "loaded")->message.find("elevated"), std::string::npos);
+}
+
+TEST(DoctorSignature, WinVerifyTrustsAnswerGivesTheLine) {
+    const struct {
+        std::uint32_t answer;
+        bool wine;
+        Status status;
+        const char* state;
+    } kSignatureCases[] = {
+        {0x00000000u, false, Status::kPass, "signed"},
+        {0x800B0100u, false, Status::kWarn, "unsigned"},
+        {0x800B0109u, false, Status::kWarn, "untrusted"},
+        {0x800B010Du, false, Status::kWarn, "untrusted"},
+        {0x80096010u, false, Status::kFail, "tampered"},
+        {0x80070005u, false, Status::kWarn, "unknown"},
+        // Wine's stores are not Windows': it trusts a self-signed certificate Windows would not.
+        {0x00000000u, true, Status::kInfo, "signed"},
+        {0x80096010u, true, Status::kInfo, "tampered"},
+    };
+    for (const auto& test : kSignatureCases) {
+        Healthy healthy;
+        healthy.input.module.trust = static_cast<std::int32_t>(test.answer);
+        if (test.wine) healthy.input.system.wineVersion = "8.0";
+        const EndpointReport report = Diagnose(healthy.input, healthy.endpoint);
+        const Finding* finding = Find(report, "module-signature");
+        EXPECT_EQ(StatusName(finding->status), std::string(StatusName(test.status))) << test.answer << ": " << finding->message;
+        ASSERT_EQ(finding->evidence.size(), 1u);
+        EXPECT_NE(finding->evidence[0].value.find(std::string(": ") + test.state), std::string::npos) << finding->evidence[0].value;
+        // A signature never decides the verdict but a file changed after signing.
+        EXPECT_EQ(report.verdict == Verdict::kNotApplied, test.status == Status::kFail) << test.answer;
+    }
+    Healthy unread;
+    unread.input.module.trust.reset();
+    EXPECT_EQ(Find(Diagnose(unread.input, unread.endpoint), "module-signature")->status, Status::kSkip);
 }
 
 TEST(DoctorSwitch, BothDocumentedFormsOfDisableSysFxAreRead) {

@@ -221,10 +221,13 @@ TEST_F(DoctorFixtures, AttachedEffectIsAppliedUnconfirmed) {
         {"apo-record", "pass"}, {"com-class", "pass"}, {"record-match", "pass"}, {"both-registrations", "info"},
         {"module-load", "pass"},
         {"module-format", "pass"}, {"module-manifest", "pass"},
+        {"module-signature", "info"}, {"loaded", "skip"}, {"stale-module", "skip"},
         {"orphan", "pass"}, {"other-owner", "pass"}, {"settings-transparent", "pass"},
     };
     for (const auto& expected : kExpected) EXPECT_EQ(Check(run, kRender, expected.id), expected.status) << expected.id;
     EXPECT_NE(Block(run, kRender).find("\"mix_format\": {\"rate\": "), std::string::npos) << run.output;
+    // The test build's module is not signed, and Wine's WinVerifyTrust says so.
+    EXPECT_NE(run.output.find("TRUST_E_NOSIGNATURE 0x800B0100: unsigned"), std::string::npos) << run.output;
     EXPECT_NE(Block(run, kRender).find("\"default_for\": [\"console\", \"multimedia\", \"communications\"]"),
               std::string::npos);
 }
