@@ -69,6 +69,37 @@ int RunRegsvr32(const std::wstring& arguments) {
     return static_cast<int>(code);
 }
 
+int RunLfxhost(const std::wstring& arguments, const std::wstring& outputPath, bool discardErrors) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return -1;
+    HANDLE errors = discardErrors ? CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                                0, nullptr)
+                                  : output;
+    std::wstring command = L"\"" + ProgramFolder() + L"\\lfxhost.exe\" " + arguments;
+    std::vector<WCHAR> line(command.begin(), command.end());
+    line.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION process = {};
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(output);
+    if (discardErrors && errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 void RemoveRegistration() {
     for (const WCHAR* key :
          {kClassKey, kProgId, kIndependentProgId, kApoKey, kTypeLibKey, kInterfaceKey})

@@ -49,6 +49,11 @@ private:
 // Runs regsvr32 with the given arguments and returns its exit code, or -1 when it cannot start.
 int RunRegsvr32(const std::wstring& arguments);
 
+// Runs lfxhost.exe from this program's folder with `arguments` (a command line, quoted as it
+// needs), its standard output written to the file `outputPath` and its standard error there too
+// or, with `discardErrors`, to NUL. Returns its exit code, or -1 when it cannot start.
+int RunLfxhost(const std::wstring& arguments, const std::wstring& outputPath, bool discardErrors = false);
+
 // Removes everything a registration of the module can leave in the registry.
 void RemoveRegistration();
 

@@ -47,30 +47,7 @@ std::string ReadText(const std::string& path) {
 // Runs lfxhost.exe from this program's folder with `arguments`, its standard output and error
 // going to the file `outputPath`, and returns its exit code, or -1 when it cannot start.
 int RunLfxhost(const std::wstring& arguments, const std::string& outputPath) {
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE output = CreateFileW(Wide(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE) return -1;
-    std::wstring command = Quoted(module_test::ProgramFolder() + L"\\lfxhost.exe") + L" " + arguments;
-    std::vector<WCHAR> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process = {};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(output);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return module_test::RunLfxhost(arguments, Wide(outputPath));
 }
 
 // The latency in frames from the "latency" object of lfxhost's JSON summary, or -1.

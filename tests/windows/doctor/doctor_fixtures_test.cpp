@@ -102,32 +102,9 @@ DoctorRun Doctor(const std::string& arguments) {
     // A file of its own for every run: a child of the doctor may still hold the last one open.
     static int runs = 0;
     const std::string outputPath = ProgramFolderNarrow() + "\\doctor-output-" + std::to_string(++runs) + ".txt";
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE output = CreateFileW(Wide(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(output, INVALID_HANDLE_VALUE) << outputPath;
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
-    std::wstring command = L"\"" + module_test::ProgramFolder() + L"\\lfxhost.exe\" doctor " + Wide(arguments);
-    std::vector<WCHAR> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = nul;
-    PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(output);
-    CloseHandle(nul);
     DoctorRun run;
-    if (!started) return run;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    run.status = static_cast<int>(code);
+    run.status = module_test::RunLfxhost(L"doctor " + Wide(arguments), Wide(outputPath), true);
+    if (run.status == -1) return run;
     std::ifstream file(outputPath, std::ios::binary);
     std::stringstream stream;
     stream << file.rdbuf();

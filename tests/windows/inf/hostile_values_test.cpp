@@ -109,33 +109,10 @@ struct RunResult {
 // Runs lfxhost.exe inf with `arguments`, its output going to a file in `folder`.
 RunResult RunInf(const Folder& folder, const std::vector<std::wstring>& arguments) {
     const std::wstring outputPath = folder.Path(L"output.txt");
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
     RunResult run;
-    if (output == INVALID_HANDLE_VALUE) return run;
-    std::wstring command = Argument(module_test::ProgramFolder() + L"\\lfxhost.exe") + L" inf";
+    std::wstring command = L"inf";
     for (const std::wstring& argument : arguments) command += L" " + Argument(argument);
-    std::vector<WCHAR> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process = {};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(output);
-    if (started) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        run.status = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    run.status = module_test::RunLfxhost(command, outputPath);
     {
         std::ifstream file(std::filesystem::path(outputPath), std::ios::binary);
         std::stringstream text;
