@@ -492,7 +492,9 @@ TEST_F(FilesAndStreamsTest, OutputPathKindsAreRespected) {
 // returns its name; empty if none came.
 std::string WaitForTemporaryFile(const std::string& output) {
     const std::filesystem::path path(output);
-    const std::string prefix = "." + path.filename().string() + ".lfxhost-";
+    std::string prefix(1, '.');
+    prefix += path.filename().string();
+    prefix += ".lfxhost-";
     for (int wait = 0; wait < 500; ++wait) {
         for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
             const std::string name = entry.path().filename().string();

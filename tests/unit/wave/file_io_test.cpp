@@ -108,7 +108,12 @@ TEST(OutputFileTemporary, LeftoversAreListedAndKept) {
     for (const auto& file : planted) {
         wave_test::WriteFileBytes(folder.File(file.name), Bytes(file.bytes, 'x'));
         kept.push_back(file.name);
-        if (file.listed) expected.push_back(file.name + (" " + std::to_string(file.bytes)));
+        if (file.listed) {
+            std::string line = file.name;
+            line += ' ';
+            line += std::to_string(file.bytes);
+            expected.push_back(line);
+        }
     }
     std::filesystem::create_directory(folder.path() / ".out.wav.lfxhost-00000000000000AA");
     kept.push_back(".out.wav.lfxhost-00000000000000AA");
