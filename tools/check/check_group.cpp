@@ -7,6 +7,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tools/host/command_line.h"
+#include "tools/host/program_path.h"
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,24 +49,6 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-// One argument as the C runtime splits a command line: quoted, with the backslashes before a
-// quote doubled.
-std::wstring QuotedArgument(const std::wstring& argument) {
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
 // CreateProcess cannot start a program at a path of MAX_PATH characters or more, nor give it such
 // a working folder: the short form of such a path, where the file system has one, it can.
 std::wstring ShortFormWhenLong(std::wstring path) {
@@ -75,12 +60,7 @@ std::wstring ShortFormWhenLong(std::wstring path) {
     return shortPath;
 }
 
-std::wstring ThisProgram() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return ShortFormWhenLong(path);
-}
+std::wstring ThisProgram() { return ShortFormWhenLong(ProgramPath().wstring()); }
 
 std::wstring WorkingFolder() {
     std::wstring path(32768, L'\0');

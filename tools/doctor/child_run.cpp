@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/host/program_path.h"
 
 namespace lfxhost::doctor {
 
-std::filesystem::path ThisProgram() {
-    std::vector<wchar_t> path(32768, 0);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    return std::filesystem::path(std::wstring(path.data(), length));
-}
+std::filesystem::path ThisProgram() { return ProgramPath(); }
 
 std::filesystem::path ChildFolder() {
     static int runs = 0;

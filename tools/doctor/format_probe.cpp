@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "tools/doctor/child_run.h"
+#include "tools/host/command_line.h"
 
 namespace lfxhost::doctor {
 namespace {
@@ -80,13 +81,14 @@ FormatProbe ProbeFormat(const std::filesystem::path& module, const std::string& 
         std::filesystem::remove_all(folder, ignored);
         return probe;
     }
-    const std::wstring command = L"\"" + ThisProgram().wstring() + L"\" --apo \"" + module.wstring() + L"\" --clsid " +
+    const std::wstring command = QuotedArgument(ThisProgram().wstring()) + L" --apo " + QuotedArgument(module.wstring()) +
+                                 L" --clsid " +
                                  std::wstring(clsid.begin(), clsid.end()) + L" --strict -q --out-layout " +
                                  [&] {
                                      const std::string layout = OutputLayout(format.mask);
                                      return std::wstring(layout.begin(), layout.end());
                                  }() +
-                                 L" \"" + input.wstring() + L"\" \"" + output.wstring() + L"\"";
+                                 L" " + QuotedArgument(input.wstring()) + L" " + QuotedArgument(output.wstring());
     std::string errors;
     const int status = RunChild(command, folder / "errors.txt", &errors);
     errors = errors.substr(0, errors.find_first_of("\r\n"));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/doctor/child_run.h"
+#include "tools/host/command_line.h"
 
 namespace lfxhost::doctor {
 namespace {
@@ -25,8 +26,8 @@ std::string StringAfter(const std::string& json, const std::string& key) {
 
 void ProbeRecord(const std::filesystem::path& module, const std::string& clsid, ModuleFacts* facts) {
     const std::filesystem::path folder = ChildFolder();
-    const std::wstring command = L"\"" + ThisProgram().wstring() + L"\" check --apo \"" + module.wstring() +
-                                 L"\" --clsid " + std::wstring(clsid.begin(), clsid.end()) +
+    const std::wstring command = QuotedArgument(ThisProgram().wstring()) + L" check --apo " +
+                                 QuotedArgument(module.wstring()) + L" --clsid " + std::wstring(clsid.begin(), clsid.end()) +
                                  L" --only registration --json";
     std::string output;
     const int status = RunChild(command, folder / "check.txt", &output);

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/host/program_path.h"
 #include "tools/hresult_text.h"
 #include "wave/file_io.h"
 
@@ -19,19 +20,12 @@ namespace {
 
 constexpr const wchar_t kDefaultModuleName[] = L"ZAVOLFXAPO.dll";
 
-// The folder of the running program, where the default module lives. The buffer grows until the
-// whole path fits: a program may live below a path of any length.
+// The folder of the running program, where the default module lives.
 bool ProgramFolder(std::filesystem::path* folder) {
-    std::vector<wchar_t> name(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) return false;
-        if (length < name.size()) {
-            *folder = std::filesystem::path(std::wstring(name.data(), length)).parent_path();
-            return true;
-        }
-        name.resize(name.size() * 2);
-    }
+    const std::filesystem::path program = ProgramPath();
+    if (program.empty()) return false;
+    *folder = program.parent_path();
+    return true;
 }
 
 // Exported functions come back as FARPROC; the detour through void (*)() is the cast that tells

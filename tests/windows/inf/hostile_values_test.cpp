@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/windows/module_under_test.h"
+#include "tools/host/command_line.h"
 
 namespace {
 
@@ -31,24 +32,6 @@ std::string Utf8(const std::wstring& text) {
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
-}
-
-// One argument of a command line as the C runtime splits it: in quotes, with each quote and the
-// backslashes before a quote escaped.
-std::wstring Argument(const std::wstring& text) {
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : text) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
 }
 
 // A folder of its own below the temporary folder, removed again at the end.
@@ -111,7 +94,7 @@ RunResult RunInf(const Folder& folder, const std::vector<std::wstring>& argument
     const std::wstring outputPath = folder.Path(L"output.txt");
     RunResult run;
     std::wstring command = L"inf";
-    for (const std::wstring& argument : arguments) command += L" " + Argument(argument);
+    for (const std::wstring& argument : arguments) command += L" " + lfxhost::QuotedArgument(argument);
     run.status = module_test::RunLfxhost(command, outputPath);
     {
         std::ifstream file(std::filesystem::path(outputPath), std::ios::binary);
