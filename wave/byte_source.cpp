@@ -93,7 +93,12 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
 
 FileSource::FileSource(std::FILE* file, bool owned, std::uint64_t size)
     : file_(file), owned_(owned), size_(size), position_(size == kUnknownLength ? 0 : kUnknownPosition),
-      block_(kBlockBytes) {}
+      block_(kBlockBytes) {
+    // Standard input keeps its own buffer: it outlives this source.
+    if (owned_) {
+        UseFileBuffer(file_, &fileBuffer_);
+    }
+}
 
 FileSource::~FileSource() {
     if (owned_) {

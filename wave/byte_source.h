@@ -79,6 +79,8 @@ public:
 private:
     FileSource(std::FILE* file, bool owned, std::uint64_t size);
 
+    // The stdio buffer of a file this source opened; declared first, so it outlives the fclose.
+    std::vector<char> fileBuffer_;
     std::FILE* file_;
     bool owned_;
     // kUnknownLength for a stream, which is never sought.

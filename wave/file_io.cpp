@@ -126,6 +126,12 @@ std::FILE* CreateNewFile(const std::filesystem::path& path) {
 #endif
 }
 
+void UseFileBuffer(std::FILE* file, std::vector<char>* buffer) {
+    buffer->resize(kFileBufferBytes);
+    // A refusal leaves the default buffer, which is slower but still right.
+    static_cast<void>(std::setvbuf(file, buffer->data(), _IOFBF, buffer->size()));
+}
+
 bool SeekFile(std::FILE* file, std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
         return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace wave {
 
@@ -23,6 +24,14 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // link is never followed. The check and the creation are one step (O_CREAT | O_EXCL | O_NOFOLLOW;
 // CREATE_NEW on Windows), so nothing can be planted at the name in between.
 std::FILE* CreateNewFile(const std::filesystem::path& path);
+
+// The stdio buffer of a file read or written by path. The default (4 KiB) costs two or three
+// system calls per period of audio; this many bytes cost one per several seconds of it.
+inline constexpr std::size_t kFileBufferBytes = std::size_t{1} << 18;
+
+// Gives `file` `buffer`, resized to kFileBufferBytes, as its stdio buffer. Call before the first
+// read or write; the buffer must outlive the file's fclose.
+void UseFileBuffer(std::FILE* file, std::vector<char>* buffer);
 
 // Moves to an absolute byte offset. Returns false on failure.
 bool SeekFile(std::FILE* file, std::uint64_t offset);

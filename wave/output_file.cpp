@@ -171,6 +171,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     if (file_ == nullptr) {
         return Fail("cannot open " + path + ": " + LastErrorText(), error);
     }
+    UseFileBuffer(file_, &fileBuffer_);
     return true;
 }
 
@@ -200,6 +201,7 @@ bool OutputFile::OpenReplaced(const std::filesystem::path& target, std::string* 
         if (file_ == nullptr) {
             return Fail("cannot create a temporary file beside " + path_ + ": " + LastErrorText(), error);
         }
+        UseFileBuffer(file_, &fileBuffer_);
         temporary_ = candidate;
         target_ = target;
 #ifndef _WIN32

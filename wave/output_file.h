@@ -66,6 +66,9 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::vector<LeftoverFile> leftovers_;
+    // The stdio buffer of a file opened by path; standard output keeps its own, as it outlives
+    // this object.
+    std::vector<char> fileBuffer_;
     std::FILE* file_ = nullptr;
     bool standardOutput_ = false;
     std::uint64_t end_ = 0;

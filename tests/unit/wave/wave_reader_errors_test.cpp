@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "tests/unit/wave/wave_bytes.h"
+#include "wave/byte_source.h"
+#include "wave/file_io.h"
 #include "wave/wave_reader.h"
 
 namespace {
@@ -186,22 +188,24 @@ TEST(WaveReaderErrors, MissingFileNamesThePath) {
 TEST(WaveReaderErrors, FileShrunkAfterOpenFailsTheRead) {
     ScratchFolder folder;
     const std::string path = folder.File("shrinks.wav");
-    const Bytes file = RiffWave({Chunk("fmt ", FmtBody(Fmt{})), Chunk("data", Bytes(400000, 0))});
+    // Longer than the C library's buffer, which may still hold the start of the file; the reads
+    // fail where that ends.
+    constexpr std::uint64_t kFrames = wave::kFileBufferBytes;
+    const Bytes file = RiffWave({Chunk("fmt ", FmtBody(Fmt{})), Chunk("data", Bytes(4 * kFrames, 0))});
     WriteFileBytes(path, file);
     wave::WaveReader reader;
     std::string error;
     ASSERT_TRUE(reader.Open(path, &error)) << error;
-    ASSERT_EQ(100000u, reader.frameCount());
+    ASSERT_EQ(kFrames, reader.frameCount());
     std::filesystem::resize_file(path, 44 + 400);
 
-    // The C library may still hold the start of the file; the reads fail where it ends.
     std::vector<float> samples(2 * 1000);
     std::uint64_t frames = 0;
     for (std::size_t n; (n = reader.Read(samples.data(), 1000, &error)) > 0;) {
         frames += n;
     }
-    EXPECT_LT(frames, 100000u);
-    EXPECT_EQ("read failed at frame " + std::to_string(frames) + " of 100000", error);
+    EXPECT_LT(frames, kFrames);
+    EXPECT_EQ("read failed at frame " + std::to_string(frames) + " of " + std::to_string(kFrames), error);
 }
 
 // Checks that Read refuses a null buffer and answers 0 frames requested with 0 and no error.

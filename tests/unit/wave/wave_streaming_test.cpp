@@ -5,6 +5,8 @@
 
 #include "tests/support/allocation_counter.h"
 #include "tests/unit/wave/wave_bytes.h"
+#include "wave/byte_source.h"
+#include "wave/file_io.h"
 #include "wave/wave_reader.h"
 #include "wave/wave_writer.h"
 
@@ -59,8 +61,8 @@ AllocationTally OpenAndRead(const std::string& path, std::size_t blockFrames, Al
 }
 
 // Checks that the reader's memory does not depend on the file's length: opening a 10-second
-// file allocates exactly what opening a half-second one does, far less than the file, and
-// reading allocates nothing.
+// file allocates exactly what opening a half-second one does, its two buffers and little more,
+// and reading allocates nothing.
 TEST(WaveStreaming, MemoryIndependentOfLength) {
     ScratchFolder folder;
     const std::string shortPath = folder.File("short.wav");
@@ -74,7 +76,7 @@ TEST(WaveStreaming, MemoryIndependentOfLength) {
     const AllocationTally longOpen = OpenAndRead(longPath, 1000, &longReads);
     EXPECT_EQ(shortOpen.allocations, longOpen.allocations);
     EXPECT_EQ(shortOpen.bytes, longOpen.bytes);
-    EXPECT_LT(longOpen.bytes, 128u * 1024u);
+    EXPECT_LT(longOpen.bytes, wave::FileSource::kBlockBytes + wave::kFileBufferBytes + 64u * 1024u);
     EXPECT_EQ(0u, shortReads.allocations);
     EXPECT_EQ(0u, longReads.allocations);
 }
