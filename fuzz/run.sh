@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The sources of each target beside its own file fuzz/TARGET_fuzz.cpp.
 case $target_name in
-  wave_reader) sources=("$root"/wave/*.cpp) ;;
+  wave_reader) sources=("$root"/wave/*.cpp "$root/platform/cpu_features.cpp") ;;
   registry_script) sources=("$root/server/registry_script.cpp" "$root"/platform/portable/*.cpp "$root/platform/guids.cpp") ;;
   media_format)
     sources=("$root"/apo/*.cpp "$root"/lfx/*.cpp "$root"/lfx/kernels/*.cpp "$root"/platform/*.cpp "$root"/platform/portable/*.cpp)

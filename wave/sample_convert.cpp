@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "wave/byte_order.h"
+#include "wave/pcm24_kernels.h"
 
 namespace wave {
 
@@ -12,15 +13,7 @@ namespace {
 
 constexpr float kScale8 = 128.0f;
 constexpr float kScale16 = 32768.0f;
-constexpr float kScale24 = 8388608.0f;
 constexpr float kScale32 = 2147483648.0f;
-
-// The three bytes at the top of a 32-bit word, then an arithmetic shift down: the sign extends
-// without a branch, so the decoding loop stays a straight line.
-std::int32_t LoadPcm24(const std::uint8_t* p) {
-    const std::uint32_t top = (std::uint32_t{p[0]} << 8) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 24);
-    return static_cast<std::int32_t>(top) >> 8;
-}
 
 // G.711 A-law: the code is stored with every other bit inverted; three bits of segment and four
 // of mantissa give a 13-bit magnitude, placed here as a 16-bit step.
@@ -53,12 +46,6 @@ void DecodePcm16(const std::uint8_t* bytes, std::size_t samples, float* out) {
     for (std::size_t i = 0; i < samples; ++i) {
         const auto value = static_cast<std::int16_t>(LoadLe16(bytes + 2 * i));
         out[i] = static_cast<float>(value) / kScale16;
-    }
-}
-
-void DecodePcm24(const std::uint8_t* bytes, std::size_t samples, float* out) {
-    for (std::size_t i = 0; i < samples; ++i) {
-        out[i] = static_cast<float>(LoadPcm24(bytes + 3 * i)) / kScale24;
     }
 }
 
@@ -171,7 +158,7 @@ void DecodeSamples(const std::uint8_t* bytes, const WaveFormat& format, std::siz
         case 16:
             return DecodePcm16(bytes, samples, out);
         case 24:
-            return DecodePcm24(bytes, samples, out);
+            return ActivePcm24Kernel()(bytes, samples, out);
         default:
             return DecodePcm32(bytes, samples, out);
     }
