@@ -52,12 +52,12 @@ const std::uint8_t* MemorySource::FetchSome(std::uint64_t offset, std::size_t co
     return data_ + offset;
 }
 
-std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error) {
+std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error, StopCheck stop) {
     if (path == "-") {
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-        return std::unique_ptr<FileSource>(new FileSource(stdin, false, kUnknownLength));
+        return std::unique_ptr<FileSource>(new FileSource(stdin, false, kUnknownLength, stop));
     }
     std::filesystem::path name;
     if (!ToFilePath(path, &name)) {
@@ -75,7 +75,7 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
         return nullptr;
     }
     if (!IsRegularFile(file)) {
-        return std::unique_ptr<FileSource>(new FileSource(file, true, kUnknownLength));
+        return std::unique_ptr<FileSource>(new FileSource(file, true, kUnknownLength, stop));
     }
     std::uint64_t length = 0;
     if (!FileLength(file, &length)) {
@@ -88,12 +88,12 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
         std::fclose(file);
         return nullptr;
     }
-    return std::unique_ptr<FileSource>(new FileSource(file, true, length));
+    return std::unique_ptr<FileSource>(new FileSource(file, true, length, stop));
 }
 
-FileSource::FileSource(std::FILE* file, bool owned, std::uint64_t size)
+FileSource::FileSource(std::FILE* file, bool owned, std::uint64_t size, StopCheck stop)
     : file_(file), owned_(owned), size_(size), position_(size == kUnknownLength ? 0 : kUnknownPosition),
-      block_(kBlockBytes) {
+      stop_(stop), block_(kBlockBytes) {
     // Standard input keeps its own buffer: it outlives this source.
     if (owned_) {
         UseFileBuffer(file_, &fileBuffer_);
@@ -151,6 +151,10 @@ const std::uint8_t* FileSource::FetchSome(std::uint64_t offset, std::size_t coun
         }
         // Skipping ahead is reading and forgetting.
         while (position_ < offset) {
+            if (stop_ != nullptr && stop_()) {
+                failed_ = true;
+                return nullptr;
+            }
             const auto skip = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), offset - position_));
             const std::size_t read = std::fread(block_.data(), 1, skip, file_);
             position_ += read;

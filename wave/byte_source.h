@@ -15,6 +15,10 @@ namespace wave {
 // The length of a source that does not know its own (a stream).
 inline constexpr std::uint64_t kUnknownLength = ~std::uint64_t{0};
 
+// Asked between the blocks a stream skips; true makes the skip fail, as a read error would. A
+// chunk header may declare up to 2^64 bytes, which a stream skips by reading.
+using StopCheck = bool (*)();
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -64,8 +68,8 @@ public:
     static constexpr std::size_t kBlockBytes = 65536;
 
     // Opens the file for reading ("-" for standard input); null with the reason in `error` on
-    // failure, which names a directory or an empty file as such.
-    static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
+    // failure, which names a directory or an empty file as such. `stop`, if given, can end a skip.
+    static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error, StopCheck stop = nullptr);
 
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
@@ -77,7 +81,7 @@ public:
     bool failed() const override { return failed_; }
 
 private:
-    FileSource(std::FILE* file, bool owned, std::uint64_t size);
+    FileSource(std::FILE* file, bool owned, std::uint64_t size, StopCheck stop);
 
     // The stdio buffer of a file this source opened; declared first, so it outlives the fclose.
     std::vector<char> fileBuffer_;
@@ -89,6 +93,7 @@ private:
     // then need no seek.
     std::uint64_t position_;
     bool failed_ = false;
+    StopCheck stop_ = nullptr;
     std::vector<std::uint8_t> block_;
     // The bytes of the last fetch, kept so a stream can hand out the same window again.
     std::uint64_t blockOffset_ = 0;

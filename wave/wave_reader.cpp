@@ -28,11 +28,11 @@ WaveReader::WaveReader() = default;
 
 WaveReader::~WaveReader() = default;
 
-bool WaveReader::Open(const std::string& path, std::string* error) {
+bool WaveReader::Open(const std::string& path, std::string* error, StopCheck stop) {
     ClearError(error);
     Close();
     std::string text;
-    std::unique_ptr<FileSource> source = FileSource::Open(path, &text);
+    std::unique_ptr<FileSource> source = FileSource::Open(path, &text, stop);
     if (!source) {
         SetError(error, std::move(text));
         return false;

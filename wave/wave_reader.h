@@ -9,11 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "wave/byte_source.h"
 #include "wave/wave_format.h"
 
 namespace wave {
-
-class ByteSource;
 
 class WaveReader {
 public:
@@ -23,8 +22,9 @@ public:
     WaveReader& operator=(const WaveReader&) = delete;
 
     // Opens a wave file ("-" for standard input) and reads its header. On failure returns false with the reason in `error`
-    // (naming the field and the values found) and the reader holds no file.
-    bool Open(const std::string& path, std::string* error);
+    // (naming the field and the values found) and the reader holds no file. `stop`, if given, is
+    // asked while a stream's chunks are skipped, and true fails the Open as a read error.
+    bool Open(const std::string& path, std::string* error, StopCheck stop = nullptr);
 
     // As Open, over a memory block the caller keeps alive and unchanged while it is read.
     bool OpenMemory(const std::uint8_t* data, std::size_t size, std::string* error);

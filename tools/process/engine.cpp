@@ -209,7 +209,10 @@ bool HostRun::OpenInput() {
     }
 #endif
     std::string reason;
-    if (!reader_.Open(request_.inputPath, &reason)) return Fail(AboutFile(InputName(request_.inputPath), reason));
+    // A stream's header may declare a chunk of exabytes before its data, skipped by reading.
+    if (!reader_.Open(request_.inputPath, &reason, [] { return InterruptSignal() != 0; })) {
+        return Fail(AboutFile(InputName(request_.inputPath), reason));
+    }
     const std::uint32_t rate = reader_.format().sampleRate;
     if (rate < kMinInputRate || rate > kMaxInputRate) {
         // A header's rate of a few Hz would be resampled into gigabytes.

@@ -391,6 +391,7 @@ SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, KilledRunLeavesATemporaryTheN
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, UnwritableSummaryFailsTheRun, "/dev/full is a Linux device")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, StandardOutputOntoTheInputIsRefused, "a POSIX shell redirection")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, EndlessZerosAfterTheHeaderAreRefused, "/dev/zero is a Linux device")
+SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, InterruptEndsTheSkipOfAHugeChunk, "POSIX signals")
 SKIPPED_IN_THIS_BUILD(TEST_F, FilesAndStreamsTest, ReadErrorPartwayFailsTheRun,
                       "the read error comes from a POSIX socket that is reset")
 #else
@@ -582,6 +583,62 @@ int RunWithInputReset(const std::string& program, const std::string& output, con
     close(ends[1]);
     const int status = ExitStatus(child);
     return held ? status : -1;
+}
+
+// A Wave64 stream whose first chunk declares 2^60 bytes: the chunk walk skips it by reading.
+Bytes Wave64WithHugeChunk() {
+    const Bytes tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    Bytes bytes = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    const auto append64 = [&bytes](std::uint64_t value) {
+        for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+    };
+    append64(std::uint64_t{1} << 61);
+    bytes.insert(bytes.end(), {'w', 'a', 'v', 'e'});
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    bytes.insert(bytes.end(), {'j', 'u', 'n', 'k'});
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    append64(std::uint64_t{1} << 60);
+    return bytes;
+}
+
+// Runs `lfxhost --quiet - output` on that stream followed by zeros, and sends `signal` once 64 MiB
+// of them are taken. The zeros go on until the run ends or 4 GiB are sent, so a run that ignores
+// the signal ends with another status instead of hanging the test.
+int InterruptedSkip(const std::string& program, const std::string& output, int signal, const std::string& errors) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[0], 0);
+        close(ends[0]);
+        close(ends[1]);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    const Bytes header = Wave64WithHugeChunk();
+    bool open = send(ends[1], header.data(), header.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(header.size());
+    const Bytes zeros(1 << 20, 0);
+    constexpr std::uint64_t kSignalAt = std::uint64_t{64} << 20;
+    constexpr std::uint64_t kGiveUpAt = std::uint64_t{4} << 30;
+    for (std::uint64_t sent = 0; open && sent < kGiveUpAt;) {
+        const ssize_t n = send(ends[1], zeros.data(), zeros.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        if (sent < kSignalAt && sent + static_cast<std::uint64_t>(n) >= kSignalAt) kill(child, signal);
+        sent += static_cast<std::uint64_t>(n);
+    }
+    close(ends[1]);
+    return ExitStatus(child);
+}
+
+// Checks that SIGINT ends a run while the chunk walk skips a chunk of exabytes in a stream.
+TEST_F(FilesAndStreamsTest, InterruptEndsTheSkipOfAHugeChunk) {
+    const std::string output = folder.Path("out.wav");
+    EXPECT_EQ(InterruptedSkip(tooltest::ProgramPath(), output, SIGINT, scratch.Path("err.txt")), 130);
+    EXPECT_EQ(tooltest::ReadText(scratch.Path("err.txt")), "lfxhost: interrupted: nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // Checks that a read error partway through the input fails the run with the reason, and leaves an

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/allocation_counter.h"
+#include "tests/support/skipped_in_this_build.h"
 #include "tests/unit/wave/wave_bytes.h"
 #include "wave/byte_source.h"
 #include "wave/file_io.h"
@@ -110,5 +113,26 @@ TEST(WaveStreaming, SmallBlocksReadTheSameSamples) {
         EXPECT_EQ(expected, read);
     }
 }
+
+#ifdef _WIN32
+SKIPPED_IN_THIS_BUILD(TEST, WaveStreaming, StopEndsTheSkipOfAStream, "/dev/zero is a Linux device")
+#else
+int stopAsks = 0;
+bool StopAtTheThirdAsk() { return ++stopAsks >= 3; }
+
+// Checks that a stream skipping far ahead asks its stop check between blocks, and that a true
+// answer fails the fetch as a read error does. /dev/zero is a stream that never ends and never
+// blocks a read; skipping 16 GiB of it takes seconds.
+TEST(WaveStreaming, StopEndsTheSkipOfAStream) {
+    std::string error;
+    const std::unique_ptr<wave::FileSource> source = wave::FileSource::Open("/dev/zero", &error, StopAtTheThirdAsk);
+    ASSERT_TRUE(source) << error;
+    std::size_t got = 1;
+    EXPECT_EQ(nullptr, source->FetchSome(std::uint64_t{16} << 30, 4, &got));
+    EXPECT_EQ(0u, got);
+    EXPECT_TRUE(source->failed());
+    EXPECT_EQ(3, stopAsks);
+}
+#endif
 
 }  // namespace
