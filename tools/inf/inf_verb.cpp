@@ -25,8 +25,8 @@
 #include "tools/inf/name_based_guid.h"
 #include "tools/inf/inf_options.h"
 #include "tools/settings_file.h"
+#include "tools/text_output.h"
 #include "wave/file_io.h"
-#include "wave/output_file.h"
 
 namespace lfxhost::inf {
 namespace {
@@ -116,16 +116,15 @@ std::string Today() {
     return text;
 }
 
-// Writes through the tool's one output path (wave/output_file.h): an exclusively created
-// temporary file under an unpredictable name, renamed over the target once complete, so a failed
-// write leaves what was there and nothing planted beside the target is written through.
+// Writes through the tool's one output path, so a failed write leaves what was there and nothing
+// planted beside the target is written through.
 bool WriteFile(const std::string& folder, const InfFile& file, std::string* error) {
     const char last = folder.empty() ? '/' : folder.back();
     const std::string path = folder + (last == '/' || last == '\\' ? "" : "/") + file.name;
-    const std::string bytes = InfFileBytes(file.text);
-    wave::OutputFile out;
-    return out.Open(path, error) &&
-           out.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error) && out.Commit(error);
+    std::string leftovers;
+    const bool written = WriteTextOutput(path, InfFileBytes(file.text), &leftovers, error);
+    if (!leftovers.empty()) std::fprintf(stderr, "%s: warning: %s\n", kWho, leftovers.c_str());
+    return written;
 }
 
 // The modules' file names as the package installs them, and the software component's id, which

@@ -8,12 +8,12 @@
 #include "tools/host/session.h"
 #include "tools/measure/measure_options.h"
 #include "tools/measure/measurement.h"
-#include "tools/measure/plot_file.h"
 #include "tools/measure/report.h"
 #include "tools/measure/start_up.h"
 #include "tools/measure/svg_plot.h"
 #include "tools/module_options.h"
 #include "tools/process/setting_warnings.h"
+#include "tools/text_output.h"
 
 namespace lfxhost::measure {
 namespace {
@@ -70,8 +70,11 @@ int RunMeasureCommand(int argc, const char* const* argv) {
         std::fputs(RenderPlotSvg(measurement).c_str(), stdout);
         return std::fflush(stdout) == 0 ? kSuccess : ReportError(kWho, "writing the picture to standard output failed", kRunFailed);
     }
-    if (!options.plotPath.empty() && !WritePlotFile(options.plotPath, RenderPlotSvg(measurement), &error)) {
-        return ReportError(kWho, error, kRunFailed);
+    if (!options.plotPath.empty()) {
+        std::string leftovers;
+        const bool written = WriteTextOutput(options.plotPath, RenderPlotSvg(measurement), &leftovers, &error);
+        if (!leftovers.empty()) std::fprintf(stderr, "%s: warning: %s\n", kWho, leftovers.c_str());
+        if (!written) return ReportError(kWho, error, kRunFailed);
     }
     const std::string text = options.json ? FormatMeasurementJson(measurement) : FormatMeasurementText(measurement);
     std::fputs(text.c_str(), stdout);

@@ -19,7 +19,7 @@
 #include "tools/hresult_text.h"
 #include "tools/process/input_stream.h"
 #include "tools/process/interrupts.h"
-#include "tools/process/leftover_warning.h"
+#include "tools/leftover_warning.h"
 #include "tools/process/progress_bar.h"
 #include "tools/process/resampler.h"
 #include "tools/process/start_up_probe.h"

@@ -202,6 +202,25 @@ SKIPPED_IN_THIS_BUILD(TEST, LfxhostInfTest, PlantedLinksAreNotWrittenThrough,
 
 #endif
 
+// Checks that another run's temporary beside an INF file is named in a warning and kept.
+TEST(LfxhostInfTest, LeftoverTemporariesAreNamedAndKept) {
+    tooltest::TempFolder folder;
+    tooltest::TempFolder scratch;
+    const std::string out = folder.Path("package");
+    std::filesystem::create_directory(out);
+    const std::string leftover = out + "/.zavolfxapo.inf.lfxhost-0123456789ABCDEF";
+    tooltest::WriteText(leftover, "old");
+    const ToolResult result =
+        RunTool(scratch, {"inf", "--apo", ModulePath(), "--device", "ROOT\\X", "--filter", "Speaker", "--out", out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("lfxhost inf: warning: " + out + "/zavolfxapo.inf: temporary files of other runs are "
+                              "beside it"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(".zavolfxapo.inf.lfxhost-0123456789ABCDEF (3 bytes)"), std::string::npos) << result.err;
+    EXPECT_EQ(tooltest::ReadText(leftover), "old");
+}
+
 // Checks the usage errors: each is one line naming the problem, with exit status 2 and no files.
 TEST(LfxhostInfTest, RefusesBadArguments) {
     tooltest::TempFolder folder;

@@ -106,8 +106,16 @@ TEST_F(MeasureEndToEndTest, TextReportAndAPictureWithoutChanges) {
               std::string::npos)
         << result.out;
 
+    // Another run's temporary beside the picture is named and kept.
+    const std::string leftover = folder.Path(".plot.svg.lfxhost-0123456789ABCDEF");
+    tooltest::WriteText(leftover, "old");
     result = RunTool(scratch, With({"--plot", plot}));
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("lfxhost measure: warning: " + plot + ": temporary files of other runs are beside it"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(".plot.svg.lfxhost-0123456789ABCDEF (3 bytes)"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadText(leftover), "old");
     std::vector<XmlElement> elements;
     std::string error;
     ASSERT_TRUE(tooltest::ParseXml(ReadText(plot), &elements, &error)) << error;

@@ -88,6 +88,11 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
 ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args, const std::string& pipeFrom) {
     const std::string out = scratch.Path("stdout.txt");
     const std::string err = scratch.Path("stderr.txt");

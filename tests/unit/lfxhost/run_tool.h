@@ -27,6 +27,9 @@ std::string WindowsPath(std::string path);
 // A text file's content with the CRs of Windows line ends removed.
 std::string ReadText(const std::string& path);
 
+// Writes `text` as the whole file at `path`, byte for byte.
+void WriteText(const std::string& path, const std::string& text);
+
 // Runs lfxhost with `args` (each quoted), standard output and error going to files in `scratch`.
 // With `pipeFrom`, standard input is that file's content through a pipe (never seekable).
 ToolResult RunTool(const TempFolder& scratch, const std::vector<std::string>& args, const std::string& pipeFrom = "");

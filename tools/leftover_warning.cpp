@@ -1,4 +1,4 @@
-#include "tools/process/leftover_warning.h"
+#include "tools/leftover_warning.h"
 
 #include <cstdint>
 #include <cstdio>
