@@ -5,14 +5,14 @@
 // once every object is released. A module linked into the program has no file to look at; its
 // line says so and only the unload answer is checked.
 #include <cstdio>
-#include <cstring>
 #include <cwctype>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "tools/check/check_support.h"
 #include "tools/host/class_object_failure.h"
+#include "tools/host/image_headers.h"
 #include "tools/host/module_call.h"
 #include "tools/host/module_loader.h"
 #include "tools/hresult_text.h"
@@ -48,24 +48,6 @@ std::string Join(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
     return text;
-}
-
-// The machine the image is built for, from its file headers; 0 when the file is not an image.
-WORD ImageMachine(const std::wstring& path, WORD* magic) {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    std::vector<char> head(4096, 0);
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    IMAGE_DOS_HEADER dos{};
-    std::memcpy(&dos, head.data(), sizeof dos);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
-        static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64) > head.size()) {
-        return 0;
-    }
-    IMAGE_NT_HEADERS64 nt{};
-    std::memcpy(&nt, head.data() + dos.e_lfanew, sizeof nt);
-    if (nt.Signature != IMAGE_NT_SIGNATURE) return 0;
-    *magic = nt.OptionalHeader.Magic;
-    return nt.FileHeader.Machine;
 }
 
 bool IsSystemDll(const std::string& name) {
@@ -112,13 +94,13 @@ struct ImageFacts {
 
 ImageFacts InspectImage(const std::wstring& path) {
     ImageFacts facts;
-    WORD magic = 0;
-    const WORD machine = ImageMachine(path, &magic);
-    if (machine == 0) {
+    const std::optional<IMAGE_NT_HEADERS64> headers = ReadImageHeaders(path);
+    if (!headers) {
         facts.failure = "the module file is not a Windows image";
         return facts;
     }
-    if (machine != IMAGE_FILE_MACHINE_AMD64 || magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+    const WORD machine = headers->FileHeader.Machine;
+    if (machine != IMAGE_FILE_MACHINE_AMD64 || headers->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
         char text[96];
         std::snprintf(text, sizeof text, "the module is not a 64-bit x64 image (machine 0x%04X)", machine);
         facts.failure = text;

@@ -2,11 +2,10 @@
 
 #include "tools/doctor/engine_probe.h"
 
-#include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/host/image_headers.h"
 // After windows.h: these two need its types.
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -90,19 +89,9 @@ std::optional<FileStamp> StampOf(const std::string& file) {
     MultiByteToWideChar(CP_UTF8, 0, file.c_str(), -1, wide.data(), size);
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) return std::nullopt;
-    std::ifstream stream(wide.c_str(), std::ios::binary);
-    std::vector<char> head(4096, 0);
-    stream.read(head.data(), static_cast<std::streamsize>(head.size()));
-    IMAGE_DOS_HEADER dos{};
-    std::memcpy(&dos, head.data(), sizeof dos);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
-        static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64) > head.size())
-        return std::nullopt;
-    IMAGE_NT_HEADERS64 headers{};
-    std::memcpy(&headers, head.data() + dos.e_lfanew, sizeof headers);
-    if (headers.Signature != IMAGE_NT_SIGNATURE || headers.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC)
-        return std::nullopt;
-    return FileStamp{headers.OptionalHeader.SizeOfImage, Ticks(attributes.ftLastWriteTime)};
+    const std::optional<IMAGE_NT_HEADERS64> headers = ReadImageHeaders(std::filesystem::path(wide.c_str()));
+    if (!headers || headers->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) return std::nullopt;
+    return FileStamp{headers->OptionalHeader.SizeOfImage, Ticks(attributes.ftLastWriteTime)};
 }
 
 }  // namespace lfxhost::doctor

@@ -4,12 +4,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/platform.h"
 #include "tools/com_ptr.h"
 #include "tools/doctor/effect_slots.h"
+#include "tools/host/image_headers.h"
 #include "tools/wide_string.h"
 
 namespace lfxhost::doctor {
@@ -258,22 +258,13 @@ SystemFacts ReadSystem() {
 }
 
 std::string ImageMachine(const std::wstring& file) {
-    std::ifstream stream(std::filesystem::path(file), std::ios::binary);
-    std::vector<char> head(4096, 0);
-    stream.read(head.data(), static_cast<std::streamsize>(head.size()));
-    IMAGE_DOS_HEADER dos{};
-    std::memcpy(&dos, head.data(), sizeof dos);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
-        static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64) > head.size())
-        return {};
-    IMAGE_NT_HEADERS64 headers{};
-    std::memcpy(&headers, head.data() + dos.e_lfanew, sizeof headers);
-    if (headers.Signature != IMAGE_NT_SIGNATURE) return {};
-    switch (headers.FileHeader.Machine) {
+    const std::optional<IMAGE_NT_HEADERS64> headers = ReadImageHeaders(std::filesystem::path(file));
+    if (!headers) return {};
+    switch (headers->FileHeader.Machine) {
         case IMAGE_FILE_MACHINE_AMD64: return "x64";
         case IMAGE_FILE_MACHINE_I386: return "x86";
         case 0xAA64: return "arm64";
-        default: return "machine " + std::to_string(headers.FileHeader.Machine);
+        default: return "machine " + std::to_string(headers->FileHeader.Machine);
     }
 }
 
