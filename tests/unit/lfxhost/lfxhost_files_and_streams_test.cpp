@@ -512,6 +512,25 @@ int ExitStatus(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Starts `lfxhost --quiet - output` with standard input from ends[0] and standard error into the
+// file `errors`; the parent keeps ends[1], the child neither. With `ignored`, the run starts with
+// that signal ignored, as nohup starts it.
+pid_t StartQuietRun(const std::string& program, const std::string& output, const int (&ends)[2],
+                    const std::string& errors, int ignored = 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[0], 0);
+        close(ends[0]);
+        close(ends[1]);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        if (ignored != 0) ::signal(ignored, SIG_IGN);
+        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
 // Starts lfxhost reading standard input from a pipe this test keeps open, so the run is mid-way
 // (its temporary file exists) when the signal comes. With `ignored`, the run starts with that
 // signal ignored, as nohup starts it; the pipe then closes after the signal so the run can end.
@@ -519,16 +538,7 @@ int InterruptedRun(const std::string& program, const std::string& output, const 
                    const std::string& errors, int ignored = 0) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[0], 0);
-        close(pipeEnds[1]);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        if (ignored != 0) ::signal(ignored, SIG_IGN);
-        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = StartQuietRun(program, output, pipeEnds, errors, ignored);
     close(pipeEnds[0]);
     if (write(pipeEnds[1], start.data(), start.size()) != static_cast<ssize_t>(start.size())) return -1;
     WaitForTemporaryFile(output);
@@ -562,16 +572,7 @@ int RunWithInputReset(const std::string& program, const std::string& output, con
                       const std::string& errors) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[0], 0);
-        close(ends[0]);
-        close(ends[1]);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = StartQuietRun(program, output, ends, errors);
     const char unread = 0;
     const bool held = write(ends[0], &unread, 1) == 1;
     close(ends[0]);
@@ -607,16 +608,7 @@ Bytes Wave64WithHugeChunk() {
 int InterruptedSkip(const std::string& program, const std::string& output, int signal, const std::string& errors) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[0], 0);
-        close(ends[0]);
-        close(ends[1]);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        execl(program.c_str(), program.c_str(), "--quiet", "-", output.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = StartQuietRun(program, output, ends, errors);
     close(ends[0]);
     const Bytes header = Wave64WithHugeChunk();
     bool open = send(ends[1], header.data(), header.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(header.size());
