@@ -5,10 +5,6 @@
 // leaves no file behind. The program, ZAVOLFXAPO.dll and ZAVOFXCOMPONENTS.dll lie beside this one.
 #include <gtest/gtest.h>
 
-// setupapi.h needs the Windows types first.
-#include "platform/platform.h"
-#include <setupapi.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/inf/setup_inf.h"
 #include "tests/windows/module_under_test.h"
 #include "tools/host/command_line.h"
 
 namespace {
+
+using inf_test::Inf;
 
 constexpr wchar_t kScratchKey[] = L"Software\\ZavoInfHostileValues";
 // PKEY_FX_PostMixEffectClsid, the one text setting, as the FX\0 value's name.
@@ -126,24 +125,6 @@ RunResult RunWith(const Folder& folder, const Options& options, const std::wstri
                            folder.Path(L"settings.txt"), L"--out", out});
 }
 
-class Inf {
-public:
-    explicit Inf(const std::wstring& path) {
-        handle_ = SetupOpenInfFileW(path.c_str(), nullptr, INF_STYLE_WIN4, &errorLine_);
-    }
-    ~Inf() {
-        if (handle_ != INVALID_HANDLE_VALUE) SetupCloseInfFile(handle_);
-    }
-    Inf(const Inf&) = delete;
-    Inf& operator=(const Inf&) = delete;
-    HINF handle() const { return handle_; }
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HINF handle_ = INVALID_HANDLE_VALUE;
-    UINT errorLine_ = 0;
-};
-
 // Field `field` (0: the key) of line `line` of `section`, as setupapi gives it.
 std::wstring Field(HINF inf, const wchar_t* section, DWORD line, DWORD field) {
     INFCONTEXT context;
@@ -159,13 +140,10 @@ std::wstring Field(HINF inf, const wchar_t* section, DWORD line, DWORD field) {
 // Every section of the file with its number of lines and each line's number of fields.
 std::map<std::wstring, std::vector<DWORD>> Shape(HINF inf) {
     std::map<std::wstring, std::vector<DWORD>> shape;
-    for (UINT i = 0;; ++i) {
-        wchar_t name[256];
-        UINT needed = 0;
-        if (!SetupEnumInfSectionsW(inf, i, name, 256, &needed)) break;
+    for (const std::wstring& name : inf_test::Sections(inf)) {
         std::vector<DWORD>& lines = shape[name];
         INFCONTEXT line;
-        for (BOOL found = SetupFindFirstLineW(inf, name, nullptr, &line); found;
+        for (BOOL found = SetupFindFirstLineW(inf, name.c_str(), nullptr, &line); found;
              found = SetupFindNextLine(&line, &line)) {
             lines.push_back(SetupGetFieldCount(&line));
         }

@@ -3,19 +3,19 @@
 // exists, and the legacy INF's AddReg writes the same APO record and server key as regsvr32.
 #include <gtest/gtest.h>
 
-// setupapi.h needs the Windows types first.
-#include "platform/platform.h"
-#include <setupapi.h>
-
 #include <cwctype>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/unit/server/test_registry.h"
+#include "tests/windows/inf/setup_inf.h"
 #include "tests/windows/module_under_test.h"
 
 namespace {
+
+using inf_test::Inf;
+using inf_test::Sections;
 
 const wchar_t* const kInfNames[] = {L"zavolfxapo.inf", L"zavolfxapo_extension.inf", L"zavolfxapo_legacy.inf"};
 constexpr wchar_t kServerKey[] = L"CLSID\\{CEDCD345-8C2C-4928-B8C9-AE867372A7CF}\\InprocServer32";
@@ -28,39 +28,9 @@ std::wstring PackageFolder() {
 
 std::wstring InfPath(const wchar_t* name) { return PackageFolder() + L"\\" + name; }
 
-class Inf {
-public:
-    explicit Inf(const std::wstring& path) {
-        handle_ = SetupOpenInfFileW(path.c_str(), nullptr, INF_STYLE_WIN4, &errorLine_);
-    }
-    ~Inf() {
-        if (handle_ != INVALID_HANDLE_VALUE) SetupCloseInfFile(handle_);
-    }
-    Inf(const Inf&) = delete;
-    Inf& operator=(const Inf&) = delete;
-    HINF handle() const { return handle_; }
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    UINT errorLine() const { return errorLine_; }
-
-private:
-    HINF handle_ = INVALID_HANDLE_VALUE;
-    UINT errorLine_ = 0;
-};
-
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
     return text;
-}
-
-std::vector<std::wstring> Sections(HINF inf) {
-    std::vector<std::wstring> sections;
-    for (UINT i = 0;; ++i) {
-        wchar_t name[256];
-        UINT needed = 0;
-        if (!SetupEnumInfSectionsW(inf, i, name, 256, &needed)) break;
-        sections.push_back(name);
-    }
-    return sections;
 }
 
 // The fields of one line, field 0 being its key.
