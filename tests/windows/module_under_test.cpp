@@ -51,15 +51,17 @@ LoadedModule::~LoadedModule() {
     if (module_ != nullptr) FreeLibrary(module_);
 }
 
-int RunRegsvr32(const std::wstring& arguments) {
-    std::wstring command = L"regsvr32.exe " + arguments;
+namespace {
+
+// Runs `command` with `startup`'s standard handles (STARTF_USESTDHANDLES: inherited) and waits
+// for it; its exit code, or -1 when it cannot start.
+int RunToExit(const std::wstring& command, STARTUPINFOW startup) {
     std::vector<WCHAR> line(command.begin(), command.end());
     line.push_back(0);
-    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    const BOOL inherit = (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &process))
         return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
@@ -69,6 +71,10 @@ int RunRegsvr32(const std::wstring& arguments) {
     return static_cast<int>(code);
 }
 
+}  // namespace
+
+int RunRegsvr32(const std::wstring& arguments) { return RunToExit(L"regsvr32.exe " + arguments, STARTUPINFOW{}); }
+
 int RunLfxhost(const std::wstring& arguments, const std::wstring& outputPath, bool discardErrors) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
@@ -77,27 +83,15 @@ int RunLfxhost(const std::wstring& arguments, const std::wstring& outputPath, bo
     HANDLE errors = discardErrors ? CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
                                                 0, nullptr)
                                   : output;
-    std::wstring command = L"\"" + ProgramFolder() + L"\\lfxhost.exe\" " + arguments;
-    std::vector<WCHAR> line(command.begin(), command.end());
-    line.push_back(0);
     STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
     startup.hStdError = errors;
-    PROCESS_INFORMATION process = {};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const int code = RunToExit(L"\"" + ProgramFolder() + L"\\lfxhost.exe\" " + arguments, startup);
     CloseHandle(output);
     if (discardErrors && errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return code;
 }
 
 void RemoveRegistration() {
