@@ -42,6 +42,14 @@ TEST(LfxhostCheckTest, ProjectModuleFailsNoCheck) {
 
 #ifdef _WIN32
 
+// The check module's DLL, which lies beside this test program.
+std::string CheckModuleDll() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string program(path, length);
+    return program.substr(0, program.rfind('\\') + 1) + "lfxcheckmodule.dll";
+}
+
 // ZAVOLFXAPO.dll beside the program, registered by its own DllRegisterServer for the life of the
 // object and unregistered again.
 class RegisteredProjectModule {
@@ -151,10 +159,7 @@ TEST(LfxhostCheckTest, TakesSettings) {
 // Checks that a setting on the command line reaches the store the checked module's objects are
 // initialized with: with system effects disabled the check module has no delay.
 TEST(LfxhostCheckTest, SettingsReachTheCheckedModule) {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string module(path, length);
-    module = module.substr(0, module.rfind('\\') + 1) + "lfxcheckmodule.dll";
+    const std::string module = CheckModuleDll();
     tooltest::TempFolder scratch;
     const std::string clsid = lfxhost::GuidText(checkmodule::kCheckApoClsid);
     std::vector<std::string> args = {"check", "--apo", module, "--clsid", clsid, "--only", "latency"};
@@ -170,10 +175,7 @@ TEST(LfxhostCheckTest, SettingsReachTheCheckedModule) {
 // words, the next group still runs, and the exit status is 1 (never 0, whatever Wine does with a
 // crashed process).
 TEST(LfxhostCheckTest, ACrashingModuleFailsOneGroupAndExitsWithOne) {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string module(path, length);
-    module = module.substr(0, module.rfind('\\') + 1) + "lfxcheckmodule.dll";
+    const std::string module = CheckModuleDll();
     tooltest::TempFolder scratch;
     SetEnvironmentVariableA("LFX_CHECK_MODULE_FAULT", "crash-on-eight-channels");
     const tooltest::ToolResult result =
